@@ -9,3 +9,44 @@
 
 std::u16string WideFromUtf8(std::string_view text);
 std::string Utf8FromWide(const char16_t* text, std::size_t length);
+
+// Hands each UTF-16 unit of the UTF-8 text to put, in order; false when a
+// sequence was malformed (and became U+FFFD).
+template <class Put>
+bool DecodeUtf8(std::string_view text, Put put)
+{
+    bool wellFormed = true;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            put(char16_t(c));
+            ++i;
+            continue;
+        }
+        int extra = c >= 0xC2 && c < 0xE0 ? 1 : c >= 0xE0 && c < 0xF0 ? 2 : c >= 0xF0 && c < 0xF5 ? 3 : -1;
+        char32_t code = c & (0x3F >> (extra < 0 ? 0 : extra));
+        bool ok = extra > 0 && i + extra < text.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            auto d = static_cast<unsigned char>(text[i + k]);
+            ok = (d & 0xC0) == 0x80;
+            code = (code << 6) | (d & 0x3F);
+        }
+        bool overlong = (extra == 2 && code < 0x800) || (extra == 3 && code < 0x10000);
+        if (!ok || overlong || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) {
+            put(char16_t(0xFFFD));  // one per bad unit
+            wellFormed = false;
+            ++i;
+            continue;
+        }
+        i += extra + 1;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            put(char16_t(0xD800 + (code >> 10)));
+            put(char16_t(0xDC00 + (code & 0x3FF)));
+        } else {
+            put(char16_t(code));
+        }
+    }
+    return wellFormed;
+}
