@@ -28,8 +28,22 @@ enum ProgressMode {
 // footer appends in the Explorer-window mode.
 extern const char* const kExplorerProgressSubs;
 
+// Where a page's picture lies on its slide, in slide points, and the factor
+// that takes the page's pixels there.
+struct PagePlacement {
+    float scale = 1.0f;
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// A page of the slide's size covers it as it is; a page of any other size
+// is scaled to fit inside the slide, filling it one way, and centred.
+PagePlacement PlaceOnSlide(int slideWidth, int slideHeight, int width, int height);
+
 struct ScriptWriter {
     int slideIndex = -1; // 0-based index of the last slide begun
+    int slideWidth = 0;  // every slide's size: the first slide's picture size
+    int slideHeight = 0;
+    PagePlacement page;  // the page being written; text boxes start at its corner
     std::string script;
     std::string outputPath;
     std::vector<TextRun> runs; // runs of the text box being written

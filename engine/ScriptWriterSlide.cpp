@@ -4,6 +4,8 @@
 #include "engine/ScriptWriterTempFiles.h"
 #include "image/CxImage.h"
 
+#include <algorithm>
+
 namespace {
 
 // The page picture as an image object. Only 24-bit blue-green-red bitmaps
@@ -25,19 +27,19 @@ bool BuildPageImage(CxImage& image, const PageBitmap& bitmap)
     return image.CreateFromArray(first, DWORD(width), DWORD(height), 24, bytesPerLine, topDown);
 }
 
-void WritePageText(ScriptWriter* writer, const PageText& text, TextMode textMode)
+void WritePageText(ScriptWriter* writer, const PageText& text, TextMode textMode, float scale)
 {
     switch (textMode) {
     case TextMode::Blocks:
     case TextMode::BlocksToo:
-        text.WriteTextBoxes(writer, 1.0f, 1.0f, TextMode::Blocks, 0);
+        text.WriteTextBoxes(writer, scale, scale, TextMode::Blocks, 0);
         break;
     case TextMode::Lines:
-        text.WriteTextBoxes(writer, 1.0f, 1.0f, TextMode::Lines, 0);
+        text.WriteTextBoxes(writer, scale, scale, TextMode::Lines, 0);
         break;
     case TextMode::WordsInBlocks:
     case TextMode::WordsInFragments:
-        text.WriteTextFragBoxes(writer, 1.0f, 1.0f, textMode);
+        text.WriteTextFragBoxes(writer, scale, scale, textMode);
         break;
     default:
         break;
@@ -45,6 +47,29 @@ void WritePageText(ScriptWriter* writer, const PageText& text, TextMode textMode
 }
 
 } // namespace
+
+PagePlacement PlaceOnSlide(int slideWidth, int slideHeight, int width, int height)
+{
+    if ((width == slideWidth && height == slideHeight) || width <= 0 || height <= 0 || slideWidth <= 0 ||
+        slideHeight <= 0)
+        return {1.0f, 0, 0, width, height};
+    // The side that meets the slide's edge first takes the slide's length;
+    // the other is truncated, as every slide coordinate is.
+    const double byWidth = double(slideWidth) / width, byHeight = double(slideHeight) / height;
+    PagePlacement at;
+    if (byWidth <= byHeight) {
+        at.scale = float(byWidth);
+        at.width = slideWidth;
+        at.height = std::clamp(int(double(height) * slideWidth / width), 1, slideHeight);
+    } else {
+        at.scale = float(byHeight);
+        at.height = slideHeight;
+        at.width = std::clamp(int(double(width) * slideHeight / height), 1, slideWidth);
+    }
+    at.left = (slideWidth - at.width) / 2;
+    at.top = (slideHeight - at.height) / 2;
+    return at;
+}
 
 void BeginSlide(ScriptWriter* writer, int width, int height, int percentage)
 {
@@ -56,6 +81,8 @@ void BeginSlide(ScriptWriter* writer, int width, int height, int percentage)
     else if (writer->progressMode == kProgressExplorerWindow)
         AppendScriptFormat(writer, "Call Inttoprogress(%d)\n", percentage);
     if (++writer->slideIndex == 0) {
+        writer->slideWidth = width;
+        writer->slideHeight = height;
         AppendScriptText("ppPres.PageSetup.SlideSize = ppSlideSizeCustom\n", writer);
         AppendScriptFormat(writer, "ppPres.PageSetup.SlideWidth = %d\n", width);
         AppendScriptFormat(writer, "ppPres.PageSetup.SlideHeight = %d\n", height);
@@ -85,10 +112,15 @@ int WriteSlide(ScriptWriter* writer, const PageBitmap* bitmap, const PageText* t
         text->CollectTextStyles(colors, fontNames);
     }
     BeginSlide(writer, width, height, percentage);
-    if (image.IsValid() && !IsImageAllWhite(&image) && !AddPictureShape(writer, &image, 0, 0, width, height))
+    const PagePlacement at = PlaceOnSlide(writer->slideWidth, writer->slideHeight, width, height);
+    if (image.IsValid() && !IsImageAllWhite(&image) &&
+        !AddPictureShape(writer, &image, at.left, at.top, at.left + at.width, at.top + at.height))
         writer->pictureFailed = true;
-    if (text)
-        WritePageText(writer, *text, textMode);
+    if (text) {
+        writer->page = at;
+        WritePageText(writer, *text, textMode, at.scale);
+        writer->page = PagePlacement();
+    }
     return 1;
 }
 

@@ -58,6 +58,8 @@ void AppendWordText(std::string& text, const TextWord* word, int first, int end)
 
 namespace {
 
+constexpr double kBoxExtraWidth = 50.0;
+
 // One side of a box held within the shape edges: it starts at -edge or
 // more and ends at edge or less. The application refuses any other box,
 // and the statements after the refused call would then find no box.
@@ -65,10 +67,10 @@ struct Extent {
     int start, length;
 };
 
-Extent Fitted(int start, int length)
+Extent Fitted(int64_t start, int length)
 {
-    const int64_t end = std::min<int64_t>(int64_t(start) + std::max(length, 0), kMaxShapeEdge);
-    const int fittedStart = std::clamp(start, -kMaxShapeEdge, kMaxShapeEdge);
+    const int64_t end = std::min<int64_t>(start + std::max(length, 0), kMaxShapeEdge);
+    const int fittedStart = int(std::clamp<int64_t>(start, -kMaxShapeEdge, kMaxShapeEdge));
     return { fittedStart, int(std::max<int64_t>(end - fittedStart, 0)) };
 }
 
@@ -76,7 +78,12 @@ Extent Fitted(int start, int length)
 
 void WriteBoxShape(ScriptWriter* writer, double xMin, double yMin, double xMax, double yMax, float sx, float sy)
 {
-    const Extent x = Fitted(TruncToInt(sx * xMin), TruncToInt((xMax - xMin + 50.0) * sx));
-    const Extent y = Fitted(TruncToInt(sy * yMin), TruncToInt((yMax - yMin) * sy));
+    const PagePlacement page = writer ? writer->page : PagePlacement();
+    // The 50 extra are room for the application's margins and a face wider
+    // than the page's: they grow with a page scaled up, but never shrink,
+    // or a page scaled down would have its words broken across lines.
+    const double width = (xMax - xMin) * sx + kBoxExtraWidth * std::max(sx, 1.0f);
+    const Extent x = Fitted(int64_t(page.left) + TruncToInt(sx * xMin), TruncToInt(width));
+    const Extent y = Fitted(int64_t(page.top) + TruncToInt(sy * yMin), TruncToInt((yMax - yMin) * sy));
     AddTextboxShape(writer, x.start, y.start, x.length, y.length);
 }

@@ -29,6 +29,7 @@ void AppendWordText(std::string& text, const TextWord* word);
 // Characters first to end of the word, and the blank after the last one.
 void AppendWordText(std::string& text, const TextWord* word, int first, int end);
 
-// Left, top, width (50 wider than the box) and height of a text box, cut
-// to the part that lies within the shape edges on both sides.
+// Left, top, width (50 wider than the box, more on a page scaled up) and
+// height of a text box, from the corner of the writer's page, cut to the
+// part that lies within the shape edges on both sides.
 void WriteBoxShape(ScriptWriter* writer, double xMin, double yMin, double xMax, double yMax, float sx, float sy);

@@ -63,7 +63,8 @@ TEST(ConversionReadBack, SlidesFollowThePagesAndThePageSet)
     EXPECT_NE(first.find("text \"First"), std::string::npos) << first;
     EXPECT_EQ(white.find("picture"), std::string::npos) << white;
     EXPECT_EQ(white.find("textbox"), std::string::npos) << white;
-    EXPECT_NE(third.find(" picture 0.000 0.000 833.000 625.000 PNG"), std::string::npos) << third;
+    // 833 x 625 pixels scaled to the slide's height, and centred.
+    EXPECT_NE(third.find(" picture 35.000 0.000 555.000 417.000 PNG"), std::string::npos) << third;
     EXPECT_NE(third.find("text \"Third"), std::string::npos) << third;
 
     CorvaneSetup("3, 1");

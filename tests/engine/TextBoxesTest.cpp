@@ -169,13 +169,34 @@ TEST_F(FixtureTest, AWhitePageAndPagesOfOtherSizes)
                            "nRet = ProgressCOM.ShowProgress(0, 66, \"Creating PPT file 66%\")\n"
                            "\nSet ppSlide = ppPres.Slides.Add(ppPres.Slides.Count+1,ppLayoutBlank)\n"
                            "\nppSlide.Shapes.AddPicture \"" +
-                           pictures[0] + "\", 0, 1, 0, 0, 417, 625\n" +
+                           pictures[0] + "\", 0, 1, 173, 0, 278, 417\n" +
                            "nRet = ProgressCOM.ShowProgress(0, 99, \"Creating PPT file 99%\")\n"
                            "\nSet ppSlide = ppPres.Slides.Add(ppPres.Slides.Count+1,ppLayoutBlank)\n"
                            "\nppSlide.Shapes.AddPicture \"" +
-                           pictures[1] + "\", 0, 1, 0, 0, 313, 208\n" + "\nppApp.Presentations(1).SaveAs(ppName)\n";
+                           pictures[1] + "\", 0, 1, 0, 1, 625, 415\n" + "\nppApp.Presentations(1).SaveAs(ppName)\n";
     EXPECT_NE(script.find(expected), std::string::npos) << script;
     EXPECT_EQ(script.find("AddTextbox"), std::string::npos);
+}
+
+// The second page is the first twice as large each way: it is written at
+// half its pixels, so its picture covers the slide (416 of 833 pixels
+// high, truncated) and its text box and font size are the first page's,
+// its width too: the 50 pixels a box is wider than its text are
+// room for the application's margins, which a smaller page keeps whole.
+TEST_F(FixtureTest, APageOfAnotherSizeIsScaledToFitTheSlide)
+{
+    std::string script = Convert("scaled.pdf");
+    ASSERT_EQ(slides, 2);
+    ASSERT_EQ(pictures.size(), 2u);
+    const std::string slide = "\nSet ppSlide = ppPres.Slides.Add(ppPres.Slides.Count+1,ppLayoutBlank)\n";
+    const std::string text = Text("%48%61%6C%66") + Break() + Font(1, 4, "Arial", 50) + kEnd;
+    std::string expected = "ppPres.PageSetup.SlideWidth = 625\nppPres.PageSetup.SlideHeight = 417\n" + slide +
+                           "\nppSlide.Shapes.AddPicture \"" + pictures[0] + "\", 0, 1, 0, 0, 625, 417\n" +
+                           Box(41, 67, 138, 37) + text +
+                           "nRet = ProgressCOM.ShowProgress(0, 99, \"Creating PPT file 99%\")\n" + slide +
+                           "\nppSlide.Shapes.AddPicture \"" + pictures[1] + "\", 0, 1, 0, 0, 625, 416\n" +
+                           Box(41, 67, 138, 37) + text + "\nppApp.Presentations(1).SaveAs(ppName)\n";
+    EXPECT_NE(script.find(expected), std::string::npos) << script;
 }
 
 TEST_F(FixtureTest, TheSlideSizeFollowsTheFirstSlideWritten)

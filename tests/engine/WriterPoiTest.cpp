@@ -88,11 +88,11 @@ TEST_F(WriterPoiTest, PicturesAndSlideSizes)
 {
     std::string poi = Convert("pages.pdf");
     EXPECT_EQ(result, 0);
-    // The white first page has no picture; the others keep their own sizes
-    // on a slide as large as the first page.
+    // The white first page has no picture; the others are scaled to fit
+    // inside a slide as large as the first page, and centred.
     EXPECT_EQ(poi.rfind("size 625.000 417.000\n", 0), 0u) << poi;
-    ExpectInOrder(poi, { "slides 3", "slide 1", "slide 2", " picture 0.000 0.000 417.000 625.000 PNG",
-                         "slide 3", " picture 0.000 0.000 313.000 208.000 PNG", "pictures 2" });
+    ExpectInOrder(poi, { "slides 3", "slide 1", "slide 2", " picture 173.000 0.000 278.000 417.000 PNG",
+                         "slide 3", " picture 0.000 1.000 625.000 415.000 PNG", "pictures 2" });
     EXPECT_EQ(poi.find("slide 2"), poi.find("slide 1\n") + 8) << "slide 1 holds something";
     EXPECT_TRUE(FilesIn(privateTemp.Path()).empty()) << "temporary pictures left";
 }
