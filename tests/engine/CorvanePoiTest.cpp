@@ -109,20 +109,6 @@ std::string PosterPage(double width, double height)
     return ps.str();
 }
 
-// The numbers after a line's first occurrence of prefix.
-std::vector<double> NumbersAfter(const std::string& text, const std::string& prefix, int count)
-{
-    std::vector<double> numbers;
-    size_t at = text.find(prefix);
-    if (at == std::string::npos)
-        return numbers;
-    std::istringstream in(text.substr(at + prefix.size()));
-    double v;
-    for (int i = 0; i < count && in >> v; ++i)
-        numbers.push_back(v);
-    return numbers;
-}
-
 struct Poster {
     const char* name;
     double width, height; // points

@@ -79,20 +79,6 @@ std::string PageProgram(const FitPage& page)
     return ps.str() + "showpage\n";
 }
 
-// The numbers after a line's first occurrence of prefix.
-std::vector<double> NumbersAfter(const std::string& text, const std::string& prefix, int count)
-{
-    std::vector<double> numbers;
-    std::size_t at = text.find(prefix);
-    if (at == std::string::npos)
-        return numbers;
-    std::istringstream in(text.substr(at + prefix.size()));
-    double v;
-    for (int i = 0; i < count && in >> v; ++i)
-        numbers.push_back(v);
-    return numbers;
-}
-
 // The four numbers after each line of the slide that starts with prefix.
 std::vector<std::vector<double>> Anchors(const std::string& slide, const std::string& prefix)
 {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <unistd.h>
 
 CommandResult RunCommand(const std::string& command)
@@ -17,6 +18,19 @@ std::string PoiSlide(const std::string& description, int n)
         return "";
     size_t end = description.find("\nslide ", start + 1);
     return description.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::vector<double> NumbersAfter(const std::string& text, const std::string& prefix, int count)
+{
+    std::vector<double> numbers;
+    size_t at = text.find(prefix);
+    if (at == std::string::npos)
+        return numbers;
+    std::istringstream in(text.substr(at + prefix.size()));
+    double v;
+    for (int i = 0; i < count && in >> v; ++i)
+        numbers.push_back(v);
+    return numbers;
 }
 
 // Java decodes file names by the locale: under a UTF-8 one, whatever the

@@ -27,6 +27,9 @@ std::string ZipMember(const std::string& zip, const std::string& member);
 // Slide n's part of POI's description ("slide n" up to the next slide),
 // empty when there is none.
 std::string PoiSlide(const std::string& description, int n);
+// The numbers after the first occurrence of prefix in POI's description,
+// at most count of them: "size " gives the slide's width and height.
+std::vector<double> NumbersAfter(const std::string& text, const std::string& prefix, int count);
 
 // Converts every file to the format (a file name extension) in outDir in
 // one LibreOffice run.
