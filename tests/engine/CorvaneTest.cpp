@@ -222,10 +222,12 @@ TEST_F(Conversion, TheLargestSelectedPageSetsTheResolutionOfEveryPage)
         int slideWidth, slideHeight;
         std::vector<std::pair<int, int>> pictures;
     };
-    // 4032 / 3370 slide points per page point once the A0 page is selected.
+    // 4032 / 3370 slide points per page point once the A0 page is selected;
+    // beside the small page, its 2852 x 4032 picture is scaled into the
+    // small page's slide.
     const Case cases[] = {
         {"1", 625, 417, {{625, 417}}},
-        {"", 359, 239, {{359, 239}, {2852, 4032}}},
+        {"", 359, 239, {{359, 239}, {169, 239}}},
         {"2", 2852, 4032, {{2852, 4032}}},
     };
     for (const Case& c : cases) {
