@@ -105,6 +105,8 @@ public:
 };
 
 // 1 when a slide was written. Without text, the slide has only the picture.
+// The first slide's picture size is every slide's size; a page of another
+// size is placed by PlaceOnSlide, its picture and text alike.
 // A picture that cannot be built from a bitmap of the layout it reads, or
 // cannot be saved, sets the writer's pictureFailed.
 int WriteSlide(ScriptWriter* writer, const PageBitmap* bitmap, const PageText* text, TextMode textMode,
