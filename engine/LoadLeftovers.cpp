@@ -5,8 +5,10 @@
 #include "engine/resources/PlainFiles.h"
 #include "platform/win32/WriterFiles.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -102,6 +104,29 @@ bool MayBeLoadFolder(const std::string& name)
     return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// A GUID in braces as the load writes it: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
+bool IsGuidName(const std::string& name)
+{
+    static const std::string shape = "{........-....-....-....-............}";
+    if (name.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (shape[i] == '.' ? !std::isxdigit(static_cast<unsigned char>(name[i])) : name[i] != shape[i])
+            return false;
+    return true;
+}
+
+// A load's folder with no mark, nothing in it and no change for a minute:
+// one whose load was killed before it marked the folder or after it took
+// its mark away. A live load marks its folder at once.
+bool IsAbandonedLoadFolder(const std::string& folder, const std::string& name, const std::vector<std::string>& names)
+{
+    constexpr time_t kMarkingTime = 60;
+    struct stat info;
+    return IsGuidName(name) && names.empty() && IsOwnFolder(folder) && lstat(folder.c_str(), &info) == 0 &&
+           std::time(nullptr) - info.st_mtime > kMarkingTime;
+}
+
 } // namespace
 
 bool MarkLoadFolder(const std::string& folder)
@@ -146,5 +171,8 @@ void RemoveDeadLoadsLeftovers(const std::string& tempPath)
         pid_t load = LoadOf(tempPath + name, names);
         if (load > 0 && load != getpid() && ProcessIsGone(load))
             RemoveDeadLoad(tempPath, folder, names);
+        else if (IsAbandonedLoadFolder(tempPath + name, name, names))
+            rmdir(folder.c_str()); // fails should a load mark it meanwhile
+
     }
 }

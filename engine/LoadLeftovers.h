@@ -25,7 +25,9 @@ void UnmarkPicture(const std::string& folder, const std::string& picture);
 // Removes, under the temporary path (with its trailing "/"), the folders of
 // loads whose process is gone: their language data, the pictures they link
 // (the very files, never another file made since under the same name) and
-// their links. A folder not marked by a load, another user's or a live
-// process's is never touched, nor is one that holds anything a load does
-// not make.
+// their links. Another user's folder or a live process's is never touched,
+// nor is one that holds anything a load does not make. A folder no load
+// marked is left too, unless it is an empty load folder ({GUID}) that has
+// not changed for a minute: its load was killed between making the folder
+// and marking it, or between taking the mark away and removing the folder.
 void RemoveDeadLoadsLeftovers(const std::string& tempPath);

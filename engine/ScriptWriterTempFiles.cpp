@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "engine/EngineApp.h"
 #include "engine/LoadLeftovers.h"
@@ -16,12 +18,14 @@ namespace {
 // claimed by creating it, so a picture never overwrites another.
 constexpr int kNameAttempts = 64;
 
+// The picture is a page of the user's document: made for this account
+// alone, and the picture saved into it keeps that.
 bool ClaimFile(const char* name)
 {
-    std::FILE* file = std::fopen(name, "wx");
-    if (!file)
+    int fd = open(name, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
         return false;
-    std::fclose(file);
+    close(fd);
     return true;
 }
 

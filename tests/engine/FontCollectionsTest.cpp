@@ -1,6 +1,7 @@
 // TrueType collections split into standalone fonts, judged by fontTools and
 // fc-scan; damaged collections give no file and no crash.
 #include "engine/resources/FontCollections.h"
+#include "platform/win32/WriterSteps.h"
 #include "tests/ScopedEnv.h"
 #include "tests/support/OutsidePrograms.h"
 #include "tests/support/PdfMaker.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -549,6 +552,65 @@ TEST(FontCollections, WhatAKilledSplitterLeftHalfWrittenIsRemovedAtTheNextSplit)
     EXPECT_FALSE(fs::exists(leftOver));
     EXPECT_TRUE(fs::exists(running));
     EXPECT_TRUE(fs::exists(other));
+}
+
+void KillAtPassingFileWritten(const char* step)
+{
+    if (std::strcmp(step, "passing file written") == 0)
+        raise(SIGKILL);
+}
+
+std::vector<std::string> PartFilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".part")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A splitter killed while it wrote a face of a collection that another
+// splitter finished: the collection counts as split from then on, so no
+// later split writes that face again, and yet the killed splitter's
+// passing file goes at the next look at the fonts folder. Passing files of
+// a writer still running, or of a name that is no collection's face, stay.
+TEST(FontCollections, AKilledSplittersFileGoesThoughAnotherSplitterFinished)
+{
+    ScratchWindowsFolder windows;
+    WriteFile(windows.Font("pair.ttc"), TwoFaces());
+    WriteFile(windows.Font("font2.ttc"), TwoFaces()); // its faces are font20.ttf, font21.ttf
+    ASSERT_EQ(SplitFontCollections(), 2); // the splitter that finished
+    for (const char* collection : {"pair.ttc", "font2.ttc"}) {
+        std::fflush(nullptr);
+        pid_t killed = fork();
+        ASSERT_GE(killed, 0);
+        if (killed == 0) {
+            SetWriterStepHook(KillAtPassingFileWritten);
+            SplitAt(windows.Font(collection));
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(killed, &status, 0), killed);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << collection;
+    }
+    ASSERT_EQ(PartFilesIn(windows.Font("")).size(), 2u);
+    pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_TRUE(ExitedWith(dead, 0));
+    const std::string running = "pair1.ttf." + std::to_string(getpid()) + "-5.part";
+    const std::string noFace = "other1.ttf." + std::to_string(dead) + "-5.part";
+    const std::string notANumber = "pairx.ttf." + std::to_string(dead) + "-5.part";
+    for (const std::string& name : {running, noFace, notANumber})
+        WriteFile(windows.Font(name), "half");
+    EXPECT_EQ(SplitFontCollections(), 0);
+    std::vector<std::string> kept = {running, noFace, notANumber};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(PartFilesIn(windows.Font("")), kept);
+    for (const char* face : {"font20.ttf", "font21.ttf", "pair0.ttf", "pair1.ttf"})
+        EXPECT_TRUE(fs::is_regular_file(windows.Font(face))) << face;
 }
 
 } // namespace

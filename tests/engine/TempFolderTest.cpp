@@ -1,8 +1,10 @@
 // The per-load temporary folder and the folder helpers under it.
 #include "engine/EngineApp.h"
+#include "engine/LoadLeftovers.h"
 #include "engine/ScriptWriterTempFiles.h"
 #include "engine/TempFolder.h"
 #include "engine/resources/CoreData.h"
+#include "platform/win32/WriterSteps.h"
 #include "tests/ScopedEnv.h"
 #include "tests/engine/FolderFiles.h"
 #include "tests/support/PdfMaker.h"
@@ -12,12 +14,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,6 +210,78 @@ TEST(LoadLeftovers, AKilledLoadsLeftoversGoWithALaterLoad)
 
     kill(live.pid, SIGKILL);
     WaitFor(live.pid);
+}
+
+const char* g_killAt = "";
+
+void KillAtStep(const char* step)
+{
+    if (std::strcmp(step, g_killAt) == 0)
+        raise(SIGKILL);
+}
+
+// Sets the folder's times back by so many seconds.
+void Age(const std::string& folder, int seconds)
+{
+    struct timeval past[2];
+    gettimeofday(&past[0], nullptr);
+    past[0].tv_sec -= seconds;
+    past[1] = past[0];
+    ASSERT_EQ(utimes(folder.c_str(), past), 0) << folder;
+}
+
+// A load killed after making its folder and before marking it, or after
+// taking its mark away and before removing the folder, leaves that folder
+// empty and unmarked. A later load removes it once it has not changed for
+// a minute, and leaves a younger one: a live load about to mark its own.
+TEST(LoadLeftovers, AnEmptyUnmarkedLoadFolderGoesOnceItIsAMinuteOld)
+{
+    ScratchFolder tmp;
+    ScopedEnv env("TMPDIR", tmp.Path().c_str());
+    std::vector<std::string> left;
+    for (const char* step : {"load folder made", "load folder unmarked"}) {
+        const std::vector<std::string> before = FilesIn(tmp.Path());
+        std::fflush(nullptr);
+        pid_t load = fork();
+        ASSERT_GE(load, 0);
+        if (load == 0) {
+            g_killAt = step;
+            SetWriterStepHook(KillAtStep);
+            { CEngineApp app; } // loads and unloads
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(load, &status, 0), load);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << step;
+        std::vector<std::string> made;
+        for (const std::string& name : FilesIn(tmp.Path()))
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                made.push_back(name);
+        ASSERT_EQ(made.size(), 1u) << step;
+        EXPECT_TRUE(std::regex_match(made[0], std::regex("\\{[-0-9A-F]{36}\\}"))) << made[0];
+        left.push_back(tmp.File(made[0]));
+        EXPECT_TRUE(FilesIn(left.back()).empty()) << step;
+    }
+    ASSERT_EQ(left.size(), 2u);
+    // Not a killed load's: an unmarked folder with something in it, and empty
+    // folders not named by a GUID.
+    const std::string holding = tmp.File("{22222222-2222-2222-2222-222222222222}");
+    std::filesystem::create_directories(holding);
+    std::ofstream(holding + "/notes.txt") << "x";
+    const std::string others[] = {holding, tmp.File("{not a guid}"), tmp.File("1700000000"), tmp.File("plain")};
+    for (const std::string& folder : others) {
+        std::filesystem::create_directories(folder);
+        Age(folder, 120);
+    }
+    Age(left[0], 120);
+    RemoveDeadLoadsLeftovers(tmp.Path() + "/");
+    EXPECT_FALSE(std::filesystem::exists(left[0]));
+    EXPECT_TRUE(IsFolder(left[1])) << "younger than a minute";
+    Age(left[1], 61);
+    RemoveDeadLoadsLeftovers(tmp.Path() + "/");
+    EXPECT_FALSE(std::filesystem::exists(left[1]));
+    for (const std::string& folder : others)
+        EXPECT_TRUE(IsFolder(folder)) << folder;
 }
 
 TEST(CreateFolderTree, CreatesEveryMissingLevel)
