@@ -1,7 +1,7 @@
 // TrueType collections split into standalone fonts, judged by fontTools and
 // fc-scan; damaged collections give no file and no crash.
 #include "engine/resources/FontCollections.h"
-#include "platform/win32/WriterSteps.h"
+#include "tests/KilledAtStep.h"
 #include "tests/ScopedEnv.h"
 #include "tests/support/OutsidePrograms.h"
 #include "tests/support/PdfMaker.h"
@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -554,12 +552,6 @@ TEST(FontCollections, WhatAKilledSplitterLeftHalfWrittenIsRemovedAtTheNextSplit)
     EXPECT_TRUE(fs::exists(other));
 }
 
-void KillAtPassingFileWritten(const char* step)
-{
-    if (std::strcmp(step, "passing file written") == 0)
-        raise(SIGKILL);
-}
-
 std::vector<std::string> PartFilesIn(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -581,19 +573,8 @@ TEST(FontCollections, AKilledSplittersFileGoesThoughAnotherSplitterFinished)
     WriteFile(windows.Font("pair.ttc"), TwoFaces());
     WriteFile(windows.Font("font2.ttc"), TwoFaces()); // its faces are font20.ttf, font21.ttf
     ASSERT_EQ(SplitFontCollections(), 2); // the splitter that finished
-    for (const char* collection : {"pair.ttc", "font2.ttc"}) {
-        std::fflush(nullptr);
-        pid_t killed = fork();
-        ASSERT_GE(killed, 0);
-        if (killed == 0) {
-            SetWriterStepHook(KillAtPassingFileWritten);
-            SplitAt(windows.Font(collection));
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(killed, &status, 0), killed);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << collection;
-    }
+    for (const char* collection : {"pair.ttc", "font2.ttc"})
+        ASSERT_TRUE(KilledAtStep("passing file written", [&] { SplitAt(windows.Font(collection)); })) << collection;
     ASSERT_EQ(PartFilesIn(windows.Font("")).size(), 2u);
     pid_t dead = fork();
     if (dead == 0)

@@ -4,7 +4,7 @@
 #include "engine/ScriptWriterTempFiles.h"
 #include "engine/TempFolder.h"
 #include "engine/resources/CoreData.h"
-#include "platform/win32/WriterSteps.h"
+#include "tests/KilledAtStep.h"
 #include "tests/ScopedEnv.h"
 #include "tests/engine/FolderFiles.h"
 #include "tests/support/PdfMaker.h"
@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -212,14 +211,6 @@ TEST(LoadLeftovers, AKilledLoadsLeftoversGoWithALaterLoad)
     WaitFor(live.pid);
 }
 
-const char* g_killAt = "";
-
-void KillAtStep(const char* step)
-{
-    if (std::strcmp(step, g_killAt) == 0)
-        raise(SIGKILL);
-}
-
 // Sets the folder's times back by so many seconds.
 void Age(const std::string& folder, int seconds)
 {
@@ -241,18 +232,7 @@ TEST(LoadLeftovers, AnEmptyUnmarkedLoadFolderGoesOnceItIsAMinuteOld)
     std::vector<std::string> left;
     for (const char* step : {"load folder made", "load folder unmarked"}) {
         const std::vector<std::string> before = FilesIn(tmp.Path());
-        std::fflush(nullptr);
-        pid_t load = fork();
-        ASSERT_GE(load, 0);
-        if (load == 0) {
-            g_killAt = step;
-            SetWriterStepHook(KillAtStep);
-            { CEngineApp app; } // loads and unloads
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(load, &status, 0), load);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << step;
+        ASSERT_TRUE(KilledAtStep(step, [] { CEngineApp app; })) << step; // a load, and its unload
         std::vector<std::string> made;
         for (const std::string& name : FilesIn(tmp.Path()))
             if (std::find(before.begin(), before.end(), name) == before.end())

@@ -1,8 +1,8 @@
 #include "platform/presentation/PptFile.h"
 #include "platform/presentation/PptRecords.h"
 #include "platform/win32/NameClaims.h"
-#include "platform/win32/WriterSteps.h"
 
+#include "tests/KilledAtStep.h"
 #include "tests/presentation/ExternalReaders.h"
 #include "tests/presentation/PptStructureCheck.h"
 #include "tests/presentation/StyledRuns.h"
@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <algorithm>
 #include <filesystem>
@@ -226,13 +224,6 @@ TEST(PptFile, ASaveRemovesTheCopyAKilledSaveLeft)
     EXPECT_EQ(entries, 4u) << "the deck and the three others, and no copy of this save";
 }
 
-const char* g_killAt = "";
-
-void KillAtStep(const char* step)
-{
-    if (std::strcmp(step, g_killAt) == 0) raise(SIGKILL);
-}
-
 std::vector<std::string> NamesIn(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -251,18 +242,8 @@ TEST(PptFile, ASaveKilledAtAnyStepLeavesOnlyItsOwnCopyForTheNextSave)
         const std::string folder = FreshFolder(std::string("killed-at-") + step);
         Presentation p;
         AddSlide(p);
-        std::fflush(nullptr);
-        pid_t saver = fork();
-        ASSERT_GE(saver, 0);
-        if (saver == 0) {
-            g_killAt = step;
-            SetWriterStepHook(KillAtStep);
-            SavePptFile(p, folder + "/out.ppt");
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(saver, &status, 0), saver);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << step;
+        pid_t saver = 0;
+        ASSERT_TRUE(KilledAtStep(step, [&] { SavePptFile(p, folder + "/out.ppt"); }, &saver)) << step;
         const std::vector<std::string> left = NamesIn(folder);
         ASSERT_EQ(left.size(), 1u) << step;
         EXPECT_EQ(left[0].rfind(".ppt-save-" + std::to_string(saver) + "-", 0), 0u) << step << ": " << left[0];
