@@ -4,6 +4,7 @@
 #include "engine/resources/PathParts.h"
 #include "engine/resources/PlainFiles.h"
 #include "platform/win32/WriterFiles.h"
+#include "platform/win32/WriterSteps.h"
 
 #include <cctype>
 #include <cerrno>
@@ -35,6 +36,15 @@ pid_t MarkedProcess(const std::string& entry)
     char* end = nullptr;
     long pid = std::strtol(entry.c_str() + prefix, &end, 10);
     return *end == '\0' && pid > 0 ? pid_t(pid) : 0;
+}
+
+bool CreatePrivateFile(const std::string& path)
+{
+    int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
 }
 
 bool IsOwnFolder(const std::string& path)
@@ -144,13 +154,22 @@ void UnmarkLoadFolder(const std::string& folder)
     unlink((folder + MarkName(getpid())).c_str());
 }
 
-bool MarkPicture(const std::string& folder, const std::string& picture)
+bool CreateMarkedPicture(const std::string& folder, const std::string& picture)
 {
-    if (folder.empty())
-        return false;
-    const std::string mark = folder + BareName(picture);
-    unlink(mark.c_str()); // one of this load's own, left by a removal that failed
-    return link(picture.c_str(), mark.c_str()) == 0;
+    if (!folder.empty()) {
+        const std::string mark = folder + BareName(picture);
+        unlink(mark.c_str()); // one of this load's own, left by a removal that failed
+        if (CreatePrivateFile(mark)) {
+            WriterStep("picture made in the load folder");
+            if (link(mark.c_str(), picture.c_str()) == 0)
+                return true;
+            const int error = errno;
+            unlink(mark.c_str());
+            if (error == EEXIST)
+                return false;
+        }
+    }
+    return CreatePrivateFile(picture);
 }
 
 void UnmarkPicture(const std::string& folder, const std::string& picture)

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "engine/EngineApp.h"
 #include "engine/LoadLeftovers.h"
@@ -17,17 +15,6 @@ namespace {
 // with the extension may be left from an earlier run: the full name is
 // claimed by creating it, so a picture never overwrites another.
 constexpr int kNameAttempts = 64;
-
-// The picture is a page of the user's document: made for this account
-// alone, and the picture saved into it keeps that.
-bool ClaimFile(const char* name)
-{
-    int fd = open(name, O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
 
 } // namespace
 
@@ -49,9 +36,10 @@ DWORD MakeTempFileName(DWORD bufferSize, char* buffer, const char* extension)
         std::string full = std::string(name) + extension;
         if (full.size() + 1 > bufferSize)
             return 0;
-        if (!ClaimFile(full.c_str()))
+        // A page of the user's document: for this account alone, and found
+        // again should this load be killed.
+        if (!CreateMarkedPicture(g_tempFolder.Text(), full))
             continue;
-        MarkPicture(g_tempFolder.Text(), full); // found again should this load be killed
         std::memcpy(buffer, full.c_str(), full.size() + 1);
         g_tempFiles.push_back(full);
         return DWORD(full.size());

@@ -264,6 +264,25 @@ TEST(LoadLeftovers, AnEmptyUnmarkedLoadFolderGoesOnceItIsAMinuteOld)
         EXPECT_TRUE(IsFolder(folder)) << folder;
 }
 
+// A load killed while it makes a page picture leaves nothing that a later
+// load does not remove: the picture is made in the load's folder first and
+// only then linked out under its name beside it.
+TEST(LoadLeftovers, APictureOfALoadKilledWhileMakingItGoesWithALaterLoad)
+{
+    ScratchFolder tmp;
+    ScopedEnv env("TMPDIR", tmp.Path().c_str());
+    ASSERT_TRUE(KilledAtStep("picture made in the load folder", [] {
+        CEngineApp load;
+        char picture[MAX_PATH];
+        MakeTempFileName(sizeof picture, picture, ".png");
+    }));
+    const std::vector<std::string> left = FilesIn(tmp.Path());
+    ASSERT_EQ(left.size(), 1u) << "the load's folder alone";
+    EXPECT_EQ(FilesIn(tmp.File(left[0])).size(), 2u) << "its mark and the picture";
+    RemoveDeadLoadsLeftovers(tmp.Path() + "/");
+    EXPECT_TRUE(FilesIn(tmp.Path()).empty());
+}
+
 TEST(CreateFolderTree, CreatesEveryMissingLevel)
 {
     ScratchFolder scratch;
