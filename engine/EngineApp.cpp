@@ -3,6 +3,7 @@
 #include "engine/LoadLeftovers.h"
 #include "engine/TempFolder.h"
 #include "platform/win32/Folders.h"
+#include "platform/win32/WriterSteps.h"
 
 // Defined together so that the folder's name is constructed before the
 // application object and destroyed after it.
@@ -17,6 +18,7 @@ CEngineApp::CEngineApp() : CWinApp(nullptr)
 CEngineApp::~CEngineApp()
 {
     UnmarkLoadFolder(g_tempFolder.Text());
+    WriterStep("load folder unmarked");
     RemoveDirectoryA(g_tempFolder);
 }
 

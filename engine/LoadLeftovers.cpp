@@ -4,9 +4,12 @@
 #include "engine/resources/PathParts.h"
 #include "engine/resources/PlainFiles.h"
 #include "platform/win32/WriterFiles.h"
+#include "platform/win32/WriterSteps.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +36,15 @@ pid_t MarkedProcess(const std::string& entry)
     char* end = nullptr;
     long pid = std::strtol(entry.c_str() + prefix, &end, 10);
     return *end == '\0' && pid > 0 ? pid_t(pid) : 0;
+}
+
+bool CreatePrivateFile(const std::string& path)
+{
+    int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
 }
 
 bool IsOwnFolder(const std::string& path)
@@ -102,6 +114,29 @@ bool MayBeLoadFolder(const std::string& name)
     return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// A GUID in braces as the load writes it: {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}.
+bool IsGuidName(const std::string& name)
+{
+    static const std::string shape = "{........-....-....-....-............}";
+    if (name.size() != shape.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (shape[i] == '.' ? !std::isxdigit(static_cast<unsigned char>(name[i])) : name[i] != shape[i])
+            return false;
+    return true;
+}
+
+// A load's folder with no mark, nothing in it and no change for a minute:
+// one whose load was killed before it marked the folder or after it took
+// its mark away. A live load marks its folder at once.
+bool IsAbandonedLoadFolder(const std::string& folder, const std::string& name, const std::vector<std::string>& names)
+{
+    constexpr time_t kMarkingTime = 60;
+    struct stat info;
+    return IsGuidName(name) && names.empty() && IsOwnFolder(folder) && lstat(folder.c_str(), &info) == 0 &&
+           std::time(nullptr) - info.st_mtime > kMarkingTime;
+}
+
 } // namespace
 
 bool MarkLoadFolder(const std::string& folder)
@@ -119,13 +154,22 @@ void UnmarkLoadFolder(const std::string& folder)
     unlink((folder + MarkName(getpid())).c_str());
 }
 
-bool MarkPicture(const std::string& folder, const std::string& picture)
+bool CreateMarkedPicture(const std::string& folder, const std::string& picture)
 {
-    if (folder.empty())
-        return false;
-    const std::string mark = folder + BareName(picture);
-    unlink(mark.c_str()); // one of this load's own, left by a removal that failed
-    return link(picture.c_str(), mark.c_str()) == 0;
+    if (!folder.empty()) {
+        const std::string mark = folder + BareName(picture);
+        unlink(mark.c_str()); // one of this load's own, left by a removal that failed
+        if (CreatePrivateFile(mark)) {
+            WriterStep("picture made in the load folder");
+            if (link(mark.c_str(), picture.c_str()) == 0)
+                return true;
+            const int error = errno;
+            unlink(mark.c_str());
+            if (error == EEXIST)
+                return false;
+        }
+    }
+    return CreatePrivateFile(picture);
 }
 
 void UnmarkPicture(const std::string& folder, const std::string& picture)
@@ -146,5 +190,8 @@ void RemoveDeadLoadsLeftovers(const std::string& tempPath)
         pid_t load = LoadOf(tempPath + name, names);
         if (load > 0 && load != getpid() && ProcessIsGone(load))
             RemoveDeadLoad(tempPath, folder, names);
+        else if (IsAbandonedLoadFolder(tempPath + name, name, names))
+            rmdir(folder.c_str()); // fails should a load mark it meanwhile
+
     }
 }

@@ -14,10 +14,14 @@ bool MarkLoadFolder(const std::string& folder);
 // Removes this process's mark from the folder.
 void UnmarkLoadFolder(const std::string& folder);
 
-// Links the picture, made beside the folder, into the folder under its own
-// name, so that a later load knows it for this load's; false when it
-// cannot be linked (another disk, say).
-bool MarkPicture(const std::string& folder, const std::string& picture);
+// Makes the picture, an empty file for this account alone, beside the folder
+// and linked into the folder under its own name, so that a later load
+// knows it for this load's. It is made in the folder first and linked out
+// (a link, like an exclusive create, fails on a taken name): a load killed
+// at any step leaves nothing that a later load does not find. Where it
+// cannot be linked (the folder on another disk, say) it is made unmarked.
+// False when the name is taken or nothing can be made.
+bool CreateMarkedPicture(const std::string& folder, const std::string& picture);
 
 // Removes the picture's link from the folder.
 void UnmarkPicture(const std::string& folder, const std::string& picture);
@@ -25,7 +29,9 @@ void UnmarkPicture(const std::string& folder, const std::string& picture);
 // Removes, under the temporary path (with its trailing "/"), the folders of
 // loads whose process is gone: their language data, the pictures they link
 // (the very files, never another file made since under the same name) and
-// their links. A folder not marked by a load, another user's or a live
-// process's is never touched, nor is one that holds anything a load does
-// not make.
+// their links. Another user's folder or a live process's is never touched,
+// nor is one that holds anything a load does not make. A folder no load
+// marked is left too, unless it is an empty load folder ({GUID}) that has
+// not changed for a minute: its load was killed between making the folder
+// and marking it, or between taking the mark away and removing the folder.
 void RemoveDeadLoadsLeftovers(const std::string& tempPath);

@@ -17,7 +17,7 @@ OutputWatch::State OutputWatch::Read(const std::string& path)
     return state;
 }
 
-OutputWatch::OutputWatch(const std::string& path) : path_(path), before_(Read(path)) {}
+OutputWatch::OutputWatch(const std::string& path) : path_(path), before_(Read(path)), claim_(path) {}
 
 bool OutputWatch::Written() const
 {

@@ -1,12 +1,16 @@
 // Telling whether a file was written at a path during a stretch of work.
 #pragma once
 
+#include "platform/win32/NameClaims.h"
+
 #include <string>
 #include <sys/types.h>
 
 class OutputWatch {
 public:
-    // Notes what is at the path now.
+    // Notes what is at the path now. An empty file there is the caller's
+    // claim on the name: while the watch lives, a file put in place there
+    // replaces that claim and nothing else.
     explicit OutputWatch(const std::string& path);
 
     // True when a file is there now and it is new or changed since.
@@ -25,4 +29,5 @@ private:
 
     std::string path_;
     State before_;
+    HeldClaim claim_;
 };

@@ -16,15 +16,6 @@ namespace {
 // claimed by creating it, so a picture never overwrites another.
 constexpr int kNameAttempts = 64;
 
-bool ClaimFile(const char* name)
-{
-    std::FILE* file = std::fopen(name, "wx");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
-}
-
 } // namespace
 
 DWORD MakeTempFileName(DWORD bufferSize, char* buffer, const char* extension)
@@ -45,9 +36,10 @@ DWORD MakeTempFileName(DWORD bufferSize, char* buffer, const char* extension)
         std::string full = std::string(name) + extension;
         if (full.size() + 1 > bufferSize)
             return 0;
-        if (!ClaimFile(full.c_str()))
+        // A page of the user's document: for this account alone, and found
+        // again should this load be killed.
+        if (!CreateMarkedPicture(g_tempFolder.Text(), full))
             continue;
-        MarkPicture(g_tempFolder.Text(), full); // found again should this load be killed
         std::memcpy(buffer, full.c_str(), full.size() + 1);
         g_tempFiles.push_back(full);
         return DWORD(full.size());

@@ -2,15 +2,16 @@
 
 #include "engine/LoadLeftovers.h"
 
-#include "platform/win32/FindFile.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/Guid.h"
 #include "platform/win32/TempFiles.h"
+#include "platform/win32/WriterSteps.h"
 
 #include <cstdio>
 #include <ctime>
 #include <new>
+#include <sys/stat.h>
 #include <vector>
 
 static CString GuidName()
@@ -26,6 +27,13 @@ static CString GuidName()
     return CString(name.data());
 }
 
+// The folder holds pictures of the user's pages: no other account may
+// enter it.
+static bool MakePrivateFolder(const CString& path)
+{
+    return mkdir(path.Text().c_str(), 0700) == 0;
+}
+
 CString TempFolder()
 {
     CString name = GuidName();
@@ -38,8 +46,10 @@ CString TempFolder()
     if (path.IsEmpty())
         return CString(); // no folder, and none made elsewhere
     path = path + name + "/";
-    if (CreateDirectoryA(path, nullptr)) // this folder only: a missing temporary path stays missing
+    if (MakePrivateFolder(path)) { // this folder only: a missing temporary path stays missing
+        WriterStep("load folder made");
         MarkLoadFolder(path.Text());
+    }
     return path;
 }
 
@@ -59,7 +69,7 @@ int TempFolderReady(CString folder)
 {
     if (folder.IsEmpty())
         return 0;
-    if (CreateDirectoryA(folder, nullptr))
+    if (MakePrivateFolder(folder))
         MarkLoadFolder(folder.Text()); // made again: marked again
     DWORD attributes = GetFileAttributesA(folder);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? 1 : 0;
@@ -67,12 +77,11 @@ int TempFolderReady(CString folder)
 
 int PathExists(CString path)
 {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return 0;
-    FindClose(search);
-    return 1;
+    const std::string name = path.Text();
+    struct stat st;
+    if (name.empty() || name.back() == '/')
+        return 0; // as a trailing backslash finds nothing on Windows
+    return stat(name.c_str(), &st) == 0 ? 1 : 0;
 }
 
 int CreateFolderTree(CString path)

@@ -4,7 +4,8 @@
 
 #include "platform/win32/CString.h"
 
-// Creates <temporary path><GUID text>/, marked as this process's load, and
+// Creates <temporary path><GUID text>/, open to this account alone and
+// marked as this process's load, and
 // returns its path, trailing "/" included. The name is the current time in
 // seconds when no GUID text can be made. Empty, with nothing created, when
 // there is no temporary path.
@@ -25,5 +26,5 @@ int TempFolderReady(CString folder);
 // fails (as it does for a path with a trailing "/"), else 1.
 int CreateFolderTree(CString path);
 
-// 1 when the path names an existing file or folder.
+// 1 when the path names an existing file or folder, read literally.
 int PathExists(CString path);

@@ -70,8 +70,12 @@ void ConvertRow(const RunSettings& run, HWND list, int row)
     CString source = GetRowText(list, row, 0);
     CString folder = SourceFolder(source);
     NoteSourceFolder(row, folder);
-    CString output = MakeOutputPath(run.otherFolder ? run.outputFolder : folder, source, "ppt", run.overwrite);
+    OutputClaim claim;
+    CString output =
+        MakeOutputPath(run.otherFolder ? run.outputFolder : folder, source, "ppt", run.overwrite, &claim);
     int result = Corvane(source, output, run.password);
+    if (result != 0)
+        DropOutputClaim(output, claim);
     std::string status = result == 0 ? kCompletedStatus : "Error: " + std::to_string(result);
     SetRowStatus(list, row, status.c_str());
 }

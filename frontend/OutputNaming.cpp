@@ -3,14 +3,17 @@
 #include "platform/win32/CharCase.h"
 #include "platform/win32/FindFile.h"
 #include "platform/win32/Folders.h"
+#include "platform/win32/NameClaims.h"
 #include "platform/win32/RegularFile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,12 +47,29 @@ SplitPath Split(const std::string& path)
     return parts;
 }
 
-// The first of base.ext, base_2.ext, base_3.ext ... that does not exist.
-std::string Numbered(const std::string& base, const char* ext, BOOL overwrite)
+// Whether the name is taken: the claim found something there, or could not
+// be made and something is there all the same.
+bool IsTaken(const std::string& path, int claimError)
+{
+    struct stat st;
+    return claimError == EEXIST || (claimError != 0 && lstat(path.c_str(), &st) == 0);
+}
+
+// base.ext; unless overwrite, the first of base.ext, base_2.ext, base_3.ext
+// ... whose name is free, claimed.
+std::string Numbered(const std::string& base, const char* ext, BOOL overwrite, OutputClaim* claim)
 {
     std::string path = base + "." + ext;
-    for (unsigned long n = 2; !overwrite && FileExists(path.c_str()); ++n)
+    if (overwrite)
+        return path;
+    FileId made;
+    int error = ClaimName(path, made);
+    for (unsigned long n = 2; IsTaken(path, error); ++n) {
         path = base + "_" + std::to_string(n) + "." + ext;
+        error = ClaimName(path, made);
+    }
+    if (claim && error == 0)
+        *claim = {true, made};
     return path;
 }
 
@@ -157,8 +177,10 @@ bool IsFullPath(const CString& folder)
     return !folder.IsEmpty() && folder.GetAt(0) == '/';
 }
 
-CString MakeOutputPath(CString outDir, const char* sourcePath, const char* ext, BOOL overwrite)
+CString MakeOutputPath(CString outDir, const char* sourcePath, const char* ext, BOOL overwrite, OutputClaim* claim)
 {
+    if (claim)
+        *claim = {};
     // One separator goes, but the root "/" stays itself.
     if (EndsWithSeparator(outDir) && outDir.GetLength() > 1)
         outDir = outDir.Text().substr(0, size_t(outDir.GetLength() - 1));
@@ -170,9 +192,15 @@ CString MakeOutputPath(CString outDir, const char* sourcePath, const char* ext, 
     if (!outDir.IsEmpty()) {
         if (!EndsWithSeparator(outDir))
             outDir += '/';
-        return CString(Numbered(outDir.Text() + source.title, ext, overwrite));
+        return CString(Numbered(outDir.Text() + source.title, ext, overwrite, claim));
     }
-    return CString(Numbered(source.drive + source.directory + source.title, ext, overwrite));
+    return CString(Numbered(source.drive + source.directory + source.title, ext, overwrite, claim));
+}
+
+void DropOutputClaim(const char* path, const OutputClaim& claim)
+{
+    if (path && claim.made)
+        DropClaim(path, claim.file);
 }
 
 void ScanFolderForPdfs(CString folder, const char* ext, int recurse, std::vector<CString>& list)
@@ -197,12 +225,10 @@ void ScanFolderForPdfs(CString folder, const char* ext, int recurse, std::vector
 
 BOOL FileExists(const char* path)
 {
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(path, &entry);
-    if (search == INVALID_HANDLE_VALUE)
-        return FALSE;
-    FindClose(search);
-    return TRUE;
+    struct stat st;
+    if (!path || !*path || IsPathSeparator(path[std::strlen(path) - 1]))
+        return FALSE; // as a trailing backslash finds nothing on Windows
+    return stat(path, &st) == 0;
 }
 
 BOOL CreateDirectoryTree(const char* path)

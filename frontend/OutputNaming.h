@@ -3,15 +3,30 @@
 #pragma once
 
 #include "platform/win32/CString.h"
+#include "platform/win32/NameClaims.h"
 #include "platform/win32/wintypes.h"
 
 #include <vector>
 
+// The empty file that MakeOutputPath made at the name it chose.
+struct OutputClaim {
+    bool made = false;
+    FileId file;
+};
+
 // The file that sourcePath converts into: title.ext in outDir, created when
 // missing, or beside the source when outDir is empty or cannot be created.
-// Unless overwrite is set, an existing name becomes title_2.ext, title_3.ext
-// and so on up to the first free one.
-CString MakeOutputPath(CString outDir, const char* sourcePath, const char* ext, BOOL overwrite);
+// Unless overwrite is set, a taken name (anything there, a link that leads
+// nowhere too, the name read literally) becomes title_2.ext, title_3.ext and
+// so on up to the first free one, which is claimed there and then with an
+// empty file (noted in claim), so that no other copy of the program chooses
+// it too. The deck saved there replaces that claim and nothing else.
+CString MakeOutputPath(CString outDir, const char* sourcePath, const char* ext, BOOL overwrite,
+                       OutputClaim* claim = nullptr);
+
+// Removes the claim, when the name still holds it, after a conversion that
+// saved nothing there.
+void DropOutputClaim(const char* path, const OutputClaim& claim);
 
 // Appends every file of the folder (and with recurse of its sub-folders,
 // depth first) whose name ends in "." + ext, ignoring case. Each folder's
@@ -29,7 +44,8 @@ CString OutputFolderPath(CString typed);
 // must be: a relative one would land wherever the program was started.
 bool IsFullPath(const CString& folder);
 
-// TRUE when a file or folder of that name exists.
+// TRUE when a file or folder of that name exists (through links). The name
+// is read literally: "*" and "?" are no wildcards.
 BOOL FileExists(const char* path);
 
 // Creates the folder and every missing folder above it; TRUE when it exists

@@ -71,8 +71,9 @@ Served Serve(const std::string& root, const CoreDataBinding& binding)
     std::string content;
     if (!ReadThroughLayer(binding.file, content))
         return Served::NoSource;
-    return WriteWholeFile(Destination(root, binding), content.data(), content.size()) ? Served::Yes
-                                                                                     : Served::NotWritten;
+    // Private as the load's folder is: what the core reads comes from nowhere else.
+    return WriteWholeFile(Destination(root, binding), content.data(), content.size(), 0600) ? Served::Yes
+                                                                                           : Served::NotWritten;
 }
 
 } // namespace

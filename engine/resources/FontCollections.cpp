@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <set>
 #include <strings.h>
 
 namespace {
@@ -239,6 +240,31 @@ size_t FindFiles(const char* pattern, std::vector<std::string>& files)
     return files.size();
 }
 
+namespace {
+
+// The collection's name without its ".ttc" ending, as its faces are named.
+std::string StemOf(const std::string& path)
+{
+    std::string name = BareName(path);
+    return name.substr(0, name.rfind('.'));
+}
+
+// Whether the name is a face file of one of the collections: "<stem><index>.ttf".
+bool IsFaceOf(const std::set<std::string>& stems, const std::string& name)
+{
+    const std::string ending = ".ttf";
+    if (name.size() <= ending.size() || name.compare(name.size() - ending.size(), ending.size(), ending) != 0)
+        return false;
+    const std::string base = name.substr(0, name.size() - ending.size());
+    // A stem may end in digits itself: "font2" and index 0 make "font20".
+    for (size_t index = base.find_last_not_of("0123456789") + 1; index < base.size(); ++index)
+        if (stems.count(base.substr(0, index)) > 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
 int SplitFontCollections()
 {
     const std::string fonts = WindowsFontsFolder();
@@ -246,10 +272,15 @@ int SplitFontCollections()
         return 0;
     std::vector<std::string> collections;
     FindFiles((fonts + "*.ttc").c_str(), collections);
+    // A splitter killed while another finished the same collection left its
+    // face half-written, and no later split of it comes to remove that.
+    std::set<std::string> stems;
+    for (const std::string& path : collections)
+        stems.insert(StemOf(path));
+    RemoveDeadWritersPassingFiles(fonts, [&](const std::string& name) { return IsFaceOf(stems, name); });
     int split = 0;
     for (const std::string& path : collections) {
-        std::string name = BareName(path);
-        std::string firstFace = FolderOf(path) + name.substr(0, name.rfind('.')) + "0.ttf";
+        std::string firstFace = FolderOf(path) + StemOf(path) + "0.ttf";
         if (IsFile(firstFace) || IsSkippedCollection(path))
             continue;
         const FileStamp stamp = StampOf(path);

@@ -3,27 +3,58 @@
 #include "engine/resources/PathParts.h"
 #include "platform/win32/WriteAll.h"
 #include "platform/win32/WriterFiles.h"
+#include "platform/win32/WriterSteps.h"
 
 #include <cstdio>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // A writer's passing name: "<path>.<pid>-<number>.part".
 const WriterFileNames kPassingNames = {".", ".part"};
 
+// The name a passing file was made for: "<name>.<pid>-<number>.part"
+// without its ending; empty when the entry is none.
+std::string PassingFileOf(const std::string& entry)
+{
+    const std::string tail = kPassingNames.tail;
+    if (entry.size() <= tail.size() || entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0)
+        return "";
+    const std::string rest = entry.substr(0, entry.size() - tail.size());
+    const size_t dash = rest.rfind('-'), dot = rest.rfind('.', dash);
+    if (dash == std::string::npos || dot == std::string::npos || dot == 0)
+        return "";
+    return rest.substr(0, dot);
+}
+
 } // namespace
 
-bool WriteWholeFile(const std::string& path, const void* data, size_t size)
+void RemoveDeadWritersPassingFiles(const std::string& folder, const std::function<bool(const std::string&)>& isName)
+{
+    std::vector<std::string> names;
+    if (DIR* entries = opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* entry = readdir(entries))
+            if (std::string name = PassingFileOf(entry->d_name); !name.empty() && isName(name))
+                names.push_back(name);
+        closedir(entries);
+    }
+    for (const std::string& name : names)
+        RemoveDeadWritersFiles(folder, name, kPassingNames); // a writer that still runs keeps its file
+}
+
+bool WriteWholeFile(const std::string& path, const void* data, size_t size, mode_t mode)
 {
     RemoveDeadWritersFiles(FolderOf(path), BareName(path), kPassingNames);
     std::string partial;
-    int fd = CreateWriterFile(path, kPassingNames, 0666, partial);
+    int fd = CreateWriterFile(path, kPassingNames, mode, partial);
     if (fd < 0)
         return false;
     bool written = WriteAll(fd, data, size);
     written = close(fd) == 0 && written;
+    WriterStep("passing file written");
     if (!written || std::rename(partial.c_str(), path.c_str()) != 0) {
         unlink(partial.c_str());
         return false;

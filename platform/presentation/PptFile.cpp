@@ -1,7 +1,9 @@
 #include "platform/presentation/PptFile.h"
 
 #include "platform/presentation/PptRecords.h"
+#include "platform/win32/NameClaims.h"
 #include "platform/win32/WriterFiles.h"
+#include "platform/win32/WriterSteps.h"
 
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-outfile-msole.h>
@@ -54,15 +56,15 @@ static const guint8 PresentationClassId[16] = {0x10, 0x8D, 0x81, 0x64, 0x9B, 0x4
 // The streams in the order the application writes them. Current User is
 // made first and filled last, once the document stream that it points into
 // is written: the compound file places small streams only when it closes.
+// They go straight into the writer's own copy (file, which the call closes):
+// the library makes no temporary file of its own that a kill would leave.
 static std::string writeCompoundFile(const Presentation& p, const PropertySetStreams& properties,
-                                     const std::string& path)
+                                     const std::string& name, FILE* stream)
 {
-    GError* error = nullptr;
-    GsfOutput* file = gsf_output_stdio_new(path.c_str(), &error);
+    GsfOutput* file = gsf_output_stdio_new_FILE(name.c_str(), stream, FALSE);
     if (!file) {
-        std::string message = error ? error->message : "cannot create file";
-        if (error) g_error_free(error);
-        return message;
+        fclose(stream);
+        return "cannot write the file";
     }
     GsfOutfile* ole = gsf_outfile_msole_new(file);
     bool ok = ole != nullptr && gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(ole), PresentationClassId);
@@ -75,6 +77,7 @@ static std::string writeCompoundFile(const Presentation& p, const PropertySetStr
     ok = ok && writeStream(ole, DocumentSummaryInformationName, bytesOf(properties.documentSummary));
     ok = ok && writeStream(ole, "Pictures", [&](const StreamSink& out) { WritePicturesStream(p, out); });
     if (currentUserStream) ok = fillStream(currentUserStream, bytesOf(currentUser)) && ok;
+    WriterStep("deck streams written");
     if (ole) {
         ok = gsf_output_close(GSF_OUTPUT(ole)) && ok;
         g_object_unref(ole);
@@ -129,9 +132,22 @@ std::string SavePptFile(const Presentation& presentation, const std::string& pat
     std::string temp;
     int fd = CreateWriterFile(folder, kSaveCopyNames, 0666, temp);
     if (fd < 0) return "cannot create a file in the folder of '" + path + "': " + strerror(errno);
-    close(fd);
-    std::string error = writeCompoundFile(presentation, properties, temp);
-    if (error.empty() && rename(temp.c_str(), path.c_str()) != 0) error = strerror(errno);
+    FILE* stream = fdopen(fd, "wb");
+    if (!stream) {
+        std::string error = strerror(errno);
+        close(fd);
+        unlink(temp.c_str());
+        return "cannot save '" + path + "': " + error;
+    }
+    WriterStep("deck copy made");
+    std::string error = writeCompoundFile(presentation, properties, temp, stream);
+    WriterStep("deck written");
+    if (error.empty()) {
+        // Over a claimed name, only the claim is replaced.
+        int put = PutInPlace(temp, path);
+        if (put == EEXIST) error = "another file took its name";
+        else if (put != 0) error = strerror(put);
+    }
     if (!error.empty()) {
         unlink(temp.c_str());
         return "cannot save '" + path + "': " + error;

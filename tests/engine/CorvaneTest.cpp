@@ -10,6 +10,7 @@
 #include "engine/ScriptWriter.h"
 #include "engine/ScriptWriterTempFiles.h"
 #include "engine/TempFolder.h"
+#include "platform/win32/WriterSteps.h"
 #include "tests/ChildProcess.h"
 #include "tests/ScopedEnv.h"
 #include "tests/ScopedValue.h"
@@ -559,6 +560,59 @@ TEST_F(Conversion, AWriterThatCannotBeMadeGivesMinusThree)
     EXPECT_NE(run.printed.find("Can't create '" + out + "' file.\n"), std::string::npos) << run.printed;
     EXPECT_TRUE(IsPresentationFile(first));
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// Prints every file and folder under the temporary path that another
+// account could read or enter ("open <mode> <path>"), and how many page
+// pictures are there. Links are passed by: their own mode means nothing.
+// The test's own scratch folder is no concern of it.
+std::string testsOwnFolder;
+
+void ReportOpenTemporaryFiles(const char* step)
+{
+    if (std::strcmp(step, "deck written") != 0)
+        return;
+    int pictures = 0;
+    using Walk = std::filesystem::recursive_directory_iterator;
+    for (Walk entry(std::getenv("TMPDIR")); entry != Walk(); ++entry) {
+        struct stat st;
+        if (entry->path() == testsOwnFolder)
+            entry.disable_recursion_pending();
+        if (entry->path() == testsOwnFolder || lstat(entry->path().c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+            continue;
+        pictures += entry.depth() == 0 && entry->path().filename().string().rfind("tpf", 0) == 0;
+        if ((st.st_mode & 077) != 0)
+            std::printf("open %o %s\n", unsigned(st.st_mode & 0777), entry->path().c_str());
+    }
+    std::printf("pictures %d\n", pictures);
+}
+
+// While a conversion runs, the pages' pictures, the core's language data,
+// the load's folder and its mark are for this account alone, under the
+// usual umask too. Looked at while the deck is saved, when they all exist;
+// in a fresh process, whose load folder is made under that temporary path.
+TEST_F(Conversion, NothingMadeInTheTemporaryPathIsOpenToOtherAccounts)
+{
+    const char* const childFolder = "CORVANE_TEST_PRIVATE_FOLDER";
+    if (const char* shared = std::getenv(childFolder)) { // the fresh process
+        const std::string base = shared;
+        setenv("TMPDIR", (base + "/temp").c_str(), 1); // where this load's folder is, not this fixture's
+        testsOwnFolder = folder.Path();
+        SetWriterStepHook(ReportOpenTemporaryFiles);
+        int result = Corvane((base + "/pages.pdf").c_str(), (base + "/pages.ppt").c_str(), "");
+        std::fflush(stdout);
+        _exit(-result);
+    }
+    MakePdf(folder, "pages", helloPage);
+    const mode_t umaskBefore = umask(022);
+    // Under the fixture's temporary path.
+    ChildRun run = RunTestAfresh("Conversion.NothingMadeInTheTemporaryPathIsOpenToOtherAccounts", childFolder,
+                                 folder.Path());
+    umask(umaskBefore);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "the child ended by signal " << WTERMSIG(run.status);
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.printed;
+    EXPECT_NE(run.printed.find("pictures 1\n"), std::string::npos) << run.printed;
+    EXPECT_EQ(run.printed.find("open "), std::string::npos) << run.printed;
 }
 
 // The width and height a PNG file's header gives, "W H"; empty when the

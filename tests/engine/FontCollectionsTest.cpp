@@ -1,6 +1,7 @@
 // TrueType collections split into standalone fonts, judged by fontTools and
 // fc-scan; damaged collections give no file and no crash.
 #include "engine/resources/FontCollections.h"
+#include "tests/KilledAtStep.h"
 #include "tests/ScopedEnv.h"
 #include "tests/support/OutsidePrograms.h"
 #include "tests/support/PdfMaker.h"
@@ -549,6 +550,48 @@ TEST(FontCollections, WhatAKilledSplitterLeftHalfWrittenIsRemovedAtTheNextSplit)
     EXPECT_FALSE(fs::exists(leftOver));
     EXPECT_TRUE(fs::exists(running));
     EXPECT_TRUE(fs::exists(other));
+}
+
+std::vector<std::string> PartFilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".part")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A splitter killed while it wrote a face of a collection that another
+// splitter finished: the collection counts as split from then on, so no
+// later split writes that face again, and yet the killed splitter's
+// passing file goes at the next look at the fonts folder. Passing files of
+// a writer still running, or of a name that is no collection's face, stay.
+TEST(FontCollections, AKilledSplittersFileGoesThoughAnotherSplitterFinished)
+{
+    ScratchWindowsFolder windows;
+    WriteFile(windows.Font("pair.ttc"), TwoFaces());
+    WriteFile(windows.Font("font2.ttc"), TwoFaces()); // its faces are font20.ttf, font21.ttf
+    ASSERT_EQ(SplitFontCollections(), 2); // the splitter that finished
+    for (const char* collection : {"pair.ttc", "font2.ttc"})
+        ASSERT_TRUE(KilledAtStep("passing file written", [&] { SplitAt(windows.Font(collection)); })) << collection;
+    ASSERT_EQ(PartFilesIn(windows.Font("")).size(), 2u);
+    pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_TRUE(ExitedWith(dead, 0));
+    const std::string running = "pair1.ttf." + std::to_string(getpid()) + "-5.part";
+    const std::string noFace = "other1.ttf." + std::to_string(dead) + "-5.part";
+    const std::string notANumber = "pairx.ttf." + std::to_string(dead) + "-5.part";
+    for (const std::string& name : {running, noFace, notANumber})
+        WriteFile(windows.Font(name), "half");
+    EXPECT_EQ(SplitFontCollections(), 0);
+    std::vector<std::string> kept = {running, noFace, notANumber};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(PartFilesIn(windows.Font("")), kept);
+    for (const char* face : {"font20.ttf", "font21.ttf", "pair0.ttf", "pair1.ttf"})
+        EXPECT_TRUE(fs::is_regular_file(windows.Font(face))) << face;
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The per-load temporary folder and the folder helpers under it.
 #include "engine/EngineApp.h"
+#include "engine/LoadLeftovers.h"
 #include "engine/ScriptWriterTempFiles.h"
 #include "engine/TempFolder.h"
 #include "engine/resources/CoreData.h"
+#include "tests/KilledAtStep.h"
 #include "tests/ScopedEnv.h"
 #include "tests/engine/FolderFiles.h"
 #include "tests/support/PdfMaker.h"
@@ -18,6 +20,7 @@
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,6 +209,78 @@ TEST(LoadLeftovers, AKilledLoadsLeftoversGoWithALaterLoad)
 
     kill(live.pid, SIGKILL);
     WaitFor(live.pid);
+}
+
+// Sets the folder's times back by so many seconds.
+void Age(const std::string& folder, int seconds)
+{
+    struct timeval past[2];
+    gettimeofday(&past[0], nullptr);
+    past[0].tv_sec -= seconds;
+    past[1] = past[0];
+    ASSERT_EQ(utimes(folder.c_str(), past), 0) << folder;
+}
+
+// A load killed after making its folder and before marking it, or after
+// taking its mark away and before removing the folder, leaves that folder
+// empty and unmarked. A later load removes it once it has not changed for
+// a minute, and leaves a younger one: a live load about to mark its own.
+TEST(LoadLeftovers, AnEmptyUnmarkedLoadFolderGoesOnceItIsAMinuteOld)
+{
+    ScratchFolder tmp;
+    ScopedEnv env("TMPDIR", tmp.Path().c_str());
+    std::vector<std::string> left;
+    for (const char* step : {"load folder made", "load folder unmarked"}) {
+        const std::vector<std::string> before = FilesIn(tmp.Path());
+        ASSERT_TRUE(KilledAtStep(step, [] { CEngineApp app; })) << step; // a load, and its unload
+        std::vector<std::string> made;
+        for (const std::string& name : FilesIn(tmp.Path()))
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                made.push_back(name);
+        ASSERT_EQ(made.size(), 1u) << step;
+        EXPECT_TRUE(std::regex_match(made[0], std::regex("\\{[-0-9A-F]{36}\\}"))) << made[0];
+        left.push_back(tmp.File(made[0]));
+        EXPECT_TRUE(FilesIn(left.back()).empty()) << step;
+    }
+    ASSERT_EQ(left.size(), 2u);
+    // Not a killed load's: an unmarked folder with something in it, and empty
+    // folders not named by a GUID.
+    const std::string holding = tmp.File("{22222222-2222-2222-2222-222222222222}");
+    std::filesystem::create_directories(holding);
+    std::ofstream(holding + "/notes.txt") << "x";
+    const std::string others[] = {holding, tmp.File("{not a guid}"), tmp.File("1700000000"), tmp.File("plain")};
+    for (const std::string& folder : others) {
+        std::filesystem::create_directories(folder);
+        Age(folder, 120);
+    }
+    Age(left[0], 120);
+    RemoveDeadLoadsLeftovers(tmp.Path() + "/");
+    EXPECT_FALSE(std::filesystem::exists(left[0]));
+    EXPECT_TRUE(IsFolder(left[1])) << "younger than a minute";
+    Age(left[1], 61);
+    RemoveDeadLoadsLeftovers(tmp.Path() + "/");
+    EXPECT_FALSE(std::filesystem::exists(left[1]));
+    for (const std::string& folder : others)
+        EXPECT_TRUE(IsFolder(folder)) << folder;
+}
+
+// A load killed while it makes a page picture leaves nothing that a later
+// load does not remove: the picture is made in the load's folder first and
+// only then linked out under its name beside it.
+TEST(LoadLeftovers, APictureOfALoadKilledWhileMakingItGoesWithALaterLoad)
+{
+    ScratchFolder tmp;
+    ScopedEnv env("TMPDIR", tmp.Path().c_str());
+    ASSERT_TRUE(KilledAtStep("picture made in the load folder", [] {
+        CEngineApp load;
+        char picture[MAX_PATH];
+        MakeTempFileName(sizeof picture, picture, ".png");
+    }));
+    const std::vector<std::string> left = FilesIn(tmp.Path());
+    ASSERT_EQ(left.size(), 1u) << "the load's folder alone";
+    EXPECT_EQ(FilesIn(tmp.File(left[0])).size(), 2u) << "its mark and the picture";
+    RemoveDeadLoadsLeftovers(tmp.Path() + "/");
+    EXPECT_TRUE(FilesIn(tmp.Path()).empty());
 }
 
 TEST(CreateFolderTree, CreatesEveryMissingLevel)

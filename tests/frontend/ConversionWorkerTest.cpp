@@ -2,7 +2,9 @@
 // drives them: a job over a list control, the worker on its own thread.
 #include "frontend/AppSettings.h"
 #include "frontend/ConversionWorker.h"
+#include "engine/Corvane.h"
 #include "frontend/FileList.h"
+#include "frontend/OutputNaming.h"
 #include "platform/win32/ListView.h"
 #include "platform/win32/Thread.h"
 #include "tests/support/PdfMaker.h"
@@ -11,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -244,6 +249,84 @@ TEST_F(ConversionWorkerTest, AnOutputThatIsItsOwnSourceIsRefusedInItsRow)
     EXPECT_TRUE(fs::is_symlink(out + "/plain.ppt"));
     EXPECT_TRUE(fs::exists(out + "/other.ppt"));
     EXPECT_EQ(window.doneMessages, 1);
+}
+
+std::string OnePageSaying(const std::string& word)
+{
+    return "%!PS\n<< /PageSize [300 200] >> setpagedevice\n/Helvetica findfont 24 scalefont setfont\n"
+           "20 100 moveto (" + word + ") show showpage\n";
+}
+
+// One copy of the program converting one file, as the worker does a row:
+// the name is chosen, told through out, and converted into once a byte
+// comes through go. Exits with the engine's result.
+pid_t StartCopy(const std::string& source, const std::string& outDir, int out, int go)
+{
+    std::fflush(nullptr);
+    pid_t copy = fork();
+    if (copy != 0)
+        return copy;
+    OutputClaim claim;
+    const CString output = MakeOutputPath(CString(outDir), source.c_str(), "ppt", FALSE, &claim);
+    const std::string line = output.Text() + "\n";
+    char byte = 0;
+    if (write(out, line.data(), line.size()) != ssize_t(line.size()) || read(go, &byte, 1) != 1)
+        _exit(100);
+    int result = Corvane(source.c_str(), output, "");
+    if (result != 0)
+        DropOutputClaim(output, claim);
+    _exit(result == 0 ? 0 : 101);
+}
+
+std::string ReadLine(int fd)
+{
+    std::string line;
+    for (char c; read(fd, &c, 1) == 1 && c != '\n';)
+        line += c;
+    return line;
+}
+
+// Two copies of the program convert PDFs of one name into one folder at
+// once, with Overwrite off: each chooses its name before either saves, and
+// each gets a deck of its own, of its own source.
+TEST_F(ConversionWorkerTest, TwoCopiesConvertingOneNameIntoOneFolderKeepBothDecks)
+{
+    fs::create_directories(folder.File("a"));
+    fs::create_directories(folder.File("b"));
+    const std::string sources[] = {MakePdf(folder, "a/x", OnePageSaying("Alpha")),
+                                   MakePdf(folder, "b/x", OnePageSaying("Beta"))};
+    const std::string out = folder.File("out");
+    int names[2], go[2];
+    ASSERT_EQ(pipe(names), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t copies[2];
+    std::string chosen[2];
+    for (int i = 0; i < 2; ++i) {
+        copies[i] = StartCopy(sources[i], out, names[1], go[0]);
+        ASSERT_GT(copies[i], 0);
+        chosen[i] = ReadLine(names[0]); // the first has chosen before the second starts
+    }
+    ASSERT_EQ(write(go[1], "gg", 2), 2);
+    for (int fd : {names[0], names[1], go[0], go[1]})
+        close(fd);
+    for (pid_t copy : copies) {
+        int status = -1;
+        ASSERT_EQ(waitpid(copy, &status, 0), copy);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_EQ(chosen[0], out + "/x.ppt");
+    EXPECT_EQ(chosen[1], out + "/x_2.ppt");
+    const char* words[] = {"Alpha", "Beta"};
+    for (int i = 0; i < 2; ++i) {
+        CommandResult poi = DescribeWithPoi(chosen[i]);
+        ASSERT_EQ(poi.status, 0) << chosen[i] << "\n" << poi.output;
+        EXPECT_NE(PoiSlide(poi.output, 1).find(std::string("text \"") + words[i]), std::string::npos) << poi.output;
+    }
+    std::vector<std::string> decks;
+    for (const auto& entry : fs::directory_iterator(out))
+        decks.push_back(entry.path().filename().string());
+    std::sort(decks.begin(), decks.end());
+    EXPECT_EQ(decks, (std::vector<std::string>{"x.ppt", "x_2.ppt"}));
 }
 
 TEST_F(ConversionWorkerTest, AnEmptyListStillReportsTheEnd)

@@ -142,6 +142,72 @@ TEST_F(OutputNamingTest, BracketsInANameAreNoPattern)
     EXPECT_FALSE(FileExists((root + "/out/report1.ppt").c_str()));
 }
 
+bool IsEmptyFile(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
+// A name is tested literally, and anything at it takes it, a link that
+// leads nowhere too: the deck must never replace it. The name chosen is
+// claimed at once with an empty file, so a second choice passes it by.
+TEST_F(OutputNamingTest, ANameIsTakenByAnythingAtItLiterallyAndClaimedWhenChosen)
+{
+    struct Case {
+        const char* what;
+        std::string source;                // in root/in
+        std::vector<std::string> existing; // in root/out; "name>target" is a link
+        std::string expected;              // in root/out
+    } cases[] = {
+        {"a link that leads nowhere", "report.pdf", {"report.ppt>nowhere.ppt"}, "report_2.ppt"},
+        {"a link to a folder", "report.pdf", {"report.ppt>.."}, "report_2.ppt"},
+        {"a question mark", "what?.pdf", {"whatX.ppt"}, "what?.ppt"},
+        {"a star", "a*.pdf", {"abc.ppt", "a.ppt"}, "a*.ppt"},
+        {"a star, taken", "a*.pdf", {"a*.ppt"}, "a*_2.ppt"},
+        {"star and question mark numbered", "x?*.pdf", {"x?*.ppt", "xy_2.ppt"}, "x?*_2.ppt"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root + "/out");
+        fs::create_directories(root + "/out");
+        for (const std::string& name : c.existing) {
+            const size_t arrow = name.find('>');
+            if (arrow == std::string::npos)
+                Touch(root + "/out/" + name);
+            else
+                fs::create_symlink(name.substr(arrow + 1), root + "/out/" + name.substr(0, arrow));
+        }
+        OutputClaim claim;
+        const std::string chosen =
+            MakeOutputPath(CString(root + "/out"), (root + "/in/" + c.source).c_str(), "ppt", FALSE, &claim).Text();
+        EXPECT_EQ(chosen, root + "/out/" + c.expected) << c.what;
+        EXPECT_TRUE(claim.made) << c.what;
+        EXPECT_TRUE(IsEmptyFile(chosen)) << c.what << ": claimed";
+    }
+}
+
+// With overwrite the name is used as it is: nothing is claimed or made.
+// A claim goes again only while the name holds it.
+TEST_F(OutputNamingTest, OverwriteClaimsNothingAndADroppedClaimGoesOnlyWhileItIsOne)
+{
+    OutputClaim claim;
+    const std::string deck = MakeOutputPath(CString(root + "/out"), source.c_str(), "ppt", TRUE, &claim).Text();
+    EXPECT_FALSE(claim.made);
+    EXPECT_FALSE(fs::exists(deck));
+
+    const std::string first = MakeOutputPath(CString(root + "/out"), source.c_str(), "ppt", FALSE, &claim).Text();
+    ASSERT_TRUE(claim.made);
+    const std::string second = MakeOutputPath(CString(root + "/out"), source.c_str(), "ppt", FALSE).Text();
+    EXPECT_EQ(first, root + "/out/report.ppt");
+    EXPECT_EQ(second, root + "/out/report_2.ppt") << "the first choice holds its name";
+    DropOutputClaim(first.c_str(), claim);
+    EXPECT_FALSE(fs::exists(first));
+
+    MakeOutputPath(CString(root + "/out"), source.c_str(), "ppt", FALSE, &claim);
+    std::ofstream(first) << "a deck";
+    DropOutputClaim(first.c_str(), claim);
+    EXPECT_TRUE(fs::exists(first)) << "written since: no longer the claim";
+}
+
 TEST_F(OutputNamingTest, ExistenceAndFolderTrees)
 {
     EXPECT_TRUE(FileExists(source.c_str()));

@@ -1,6 +1,8 @@
 #include "platform/presentation/PptFile.h"
 #include "platform/presentation/PptRecords.h"
+#include "platform/win32/NameClaims.h"
 
+#include "tests/KilledAtStep.h"
 #include "tests/presentation/ExternalReaders.h"
 #include "tests/presentation/PptStructureCheck.h"
 #include "tests/presentation/StyledRuns.h"
@@ -10,7 +12,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
@@ -218,6 +222,102 @@ TEST(PptFile, ASaveRemovesTheCopyAKilledSaveLeft)
     size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) entries += entry.is_regular_file();
     EXPECT_EQ(entries, 4u) << "the deck and the three others, and no copy of this save";
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A save killed at any step leaves nothing but its own copy, which the next
+// save into the folder removes: the compound file is written straight into
+// that copy, and no library makes a temporary file of its own beside it.
+TEST(PptFile, ASaveKilledAtAnyStepLeavesOnlyItsOwnCopyForTheNextSave)
+{
+    for (const char* step : {"deck copy made", "deck streams written", "deck written"}) {
+        const std::string folder = FreshFolder(std::string("killed-at-") + step);
+        Presentation p;
+        AddSlide(p);
+        pid_t saver = 0;
+        ASSERT_TRUE(KilledAtStep(step, [&] { SavePptFile(p, folder + "/out.ppt"); }, &saver)) << step;
+        const std::vector<std::string> left = NamesIn(folder);
+        ASSERT_EQ(left.size(), 1u) << step;
+        EXPECT_EQ(left[0].rfind(".ppt-save-" + std::to_string(saver) + "-", 0), 0u) << step << ": " << left[0];
+        ASSERT_EQ(SavePptFile(p, folder + "/next.ppt"), "") << step;
+        EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"next.ppt"}) << step;
+    }
+}
+
+// A name claimed for the deck (an empty file made there exclusively) is
+// replaced by the deck only while it holds that claim; whatever took its
+// place meanwhile stays, and the save says so. A claim that went leaves
+// the name to the deck.
+TEST(PptFile, ASaveOntoAClaimedNameReplacesTheClaimAndNothingElse)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> meanwhile;
+        bool saved;
+    } cases[] = {
+        {"the claim is there", [](const std::string&) {}, true},
+        {"the claim is gone", [](const std::string& path) { std::filesystem::remove(path); }, true},
+        {"another file took its place",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             std::ofstream(path) << "theirs";
+         },
+         false},
+        {"another writer wrote into it", [](const std::string& path) { std::ofstream(path) << "theirs"; }, false},
+        {"a link took its place",
+         [](const std::string& path) {
+             std::filesystem::remove(path);
+             std::filesystem::create_symlink("elsewhere.ppt", path);
+         },
+         false},
+    };
+    Presentation p;
+    AddSlide(p);
+    for (const Case& c : cases) {
+        const std::string folder = FreshFolder("claimed");
+        const std::string path = folder + "/deck.ppt";
+        FileId claim;
+        ASSERT_EQ(ClaimName(path, claim), 0) << c.what;
+        EXPECT_EQ(ClaimName(path, claim), EEXIST) << c.what;
+        HeldClaim held(path);
+        c.meanwhile(path);
+        const std::string error = SavePptFile(p, path);
+        const std::vector<std::string> left = NamesIn(folder);
+        EXPECT_EQ(left, std::vector<std::string>{"deck.ppt"}) << c.what << ": no copy stays";
+        if (c.saved) {
+            EXPECT_EQ(error, "") << c.what;
+            CheckedPresentation found;
+            EXPECT_TRUE(CheckPptFile(path, found).empty()) << c.what;
+        } else {
+            EXPECT_EQ(error, "cannot save '" + path + "': another file took its name") << c.what;
+            if (std::filesystem::is_symlink(path))
+                EXPECT_EQ(std::filesystem::read_symlink(path), "elsewhere.ppt") << c.what;
+            else
+                EXPECT_EQ(std::filesystem::file_size(path), 6u) << c.what;
+        }
+    }
+}
+
+// Without a claim held, a save replaces what stands at the name, as it
+// always has.
+TEST(PptFile, ASaveWithoutAClaimReplacesTheFileAtTheName)
+{
+    const std::string folder = FreshFolder("unclaimed");
+    const std::string path = folder + "/deck.ppt";
+    std::ofstream(path) << "";
+    Presentation p;
+    AddSlide(p);
+    ASSERT_EQ(SavePptFile(p, path), "");
+    CheckedPresentation found;
+    EXPECT_TRUE(CheckPptFile(path, found).empty());
 }
 
 // Each blip record is its picture's bytes and 25 more. The "Pictures"
