@@ -60,7 +60,7 @@ TEST_F(SettingsAndAboutTest, OkWritesTheSheetKeysAndASecondStartShowsThem) {
         [](wxDialog* sheet) {
             ExpectScreenshotOf(sheet, "Settings", "settings-ocr");
             Toggle(sheet, IDC_RUN_OCR, false);
-            // No language chosen: the sheet stores the first one, not -1.
+            // No language chosen reads as the first one, not -1: no change.
             dynamic_cast<wxChoice*>(sheet->FindWindow(IDC_OCR_LANGUAGE))->SetSelection(wxNOT_FOUND);
             static_cast<CSettingsSheet*>(sheet)->Book()->SetSelection(2);
         },
@@ -81,11 +81,12 @@ TEST_F(SettingsAndAboutTest, OkWritesTheSheetKeysAndASecondStartShowsThem) {
     EXPECT_EQ(stored.Text("CvtPages"), " 2-3 ") << "stored as typed";
     EXPECT_EQ(stored.Text("PDFPWD"), "secret");
     EXPECT_EQ(stored.Int("RunOCR"), 0);
-    EXPECT_EQ(stored.Int("OCRLan"), 0);
-    EXPECT_EQ(stored.Int("AutoRotate"), 1);
     EXPECT_EQ(stored.Int("IncSubDir"), 0);
     EXPECT_EQ(stored.Int("Overwrite"), 1);
-    EXPECT_EQ(stored.Int("OpenOutput"), 1);
+    // What the user left as shown is not written: another running copy
+    // may have saved it since.
+    for (const char* untouched : {"OCRLan", "AutoRotate", "OpenOutput"})
+        EXPECT_EQ(stored.Int(untouched), -99) << untouched;
 
     CloseDialogNow();
     OpenDialog();
@@ -303,6 +304,7 @@ TEST_F(SettingsAndAboutTest, ARefusedSaveIsToldOnceAndTheForeignFileStays) {
     CloseDialogNow();
     OpenDialog();
     ASSERT_TRUE(shell.boxes.empty()) << "a start that saves nothing tells nothing";
+    Type(dialog, IDC_OUTPUT_FOLDER, "/srv/first");
     wxWindow* sheetShown = nullptr;
     // OK is clicked as a user clicks it: the pointer moved onto the button,
     // then pressed.
