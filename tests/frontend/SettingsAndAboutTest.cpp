@@ -353,4 +353,27 @@ TEST_F(SettingsAndAboutTest, ARefusedSaveIsToldOnceAndTheForeignFileStays) {
     EXPECT_GT(ReadImageFacts(shot).deviation, 0.05) << "not blank";
 }
 
+// A settings file whose path is not UTF-8 (a Latin-1 folder name): the box
+// that says the save was refused names it as the file list shows such
+// names, the odd byte as its Windows-1252 character, and is not blank.
+TEST_F(SettingsAndAboutTest, ARefusedSaveNamesAPathThatIsNotUtf8) {
+    const std::filesystem::path folder = dir / "caf\xe9";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "registry").string();
+    std::ofstream(file, std::ios::binary) << "[Settings]\nOverwrite=1\n";
+    ScopedEnv registry("VANTREL_REGISTRY", file.c_str());
+    CloseDialogNow();
+    OpenDialog();
+    Type(dialog, IDC_OUTPUT_FOLDER, "/srv/decks");
+    InModalDialog({[](wxDialog* sheet) { PostCommand(sheet, wxID_CANCEL); }});
+    Click(IDC_SETTINGS);
+    ASSERT_EQ(RunUntil(*pump, [] { return wxTopLevelWindows.size() == 1; }), kConditionMet);
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    const std::string& text = shell.boxes[0].text;
+    const wxString shown = wxString::FromUTF8(text);
+    EXPECT_FALSE(shown.empty()) << "the box would be blank";
+    EXPECT_NE(text.find((dir / "caf\xc3\xa9" / "registry").string()), std::string::npos) << text;
+    EXPECT_NE(text.find("not a settings file of this version of the program"), std::string::npos) << text;
+}
+
 }  // namespace
