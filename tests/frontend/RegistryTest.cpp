@@ -984,6 +984,16 @@ TEST_F(RegistryFileKinds, ALockKeptByAnotherProcessHoldsNoOneUp)
     EXPECT_EQ(QueryString("software", "k"), "changed");
 }
 
+// The damaged copies kept beside the settings file in folder.
+std::vector<std::string> DamagedCopies(const std::string& folder)
+{
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("registry.damaged", 0) == 0)
+            copies.push_back(entry.path());
+    return copies;
+}
+
 // The step at which a child's save kills it, for the hook.
 SharedFileStep g_killAt = SharedFileStep::Locked;
 
@@ -1031,11 +1041,9 @@ TEST_F(RegistryTest, AKillAtEveryStepOverADamagedFileLeavesTheFileAtItsName)
         ASSERT_EQ(SetString("software", "k", "next"), ERROR_SUCCESS) << c.what;
         EXPECT_EQ(QueryString("software", "k"), "next") << c.what;
         EXPECT_EQ(QueryString("software", "old"), "v") << c.what;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-            if (entry.path().filename().string().rfind("registry.damaged", 0) == 0) {
-                EXPECT_TRUE(ReadFile(entry.path()) == damaged) << c.what << ": " << entry.path();
-                unlink(entry.path().c_str());
-            }
+        for (const std::string& copy : DamagedCopies(folder.Path())) {
+            EXPECT_TRUE(ReadFile(copy) == damaged) << c.what << ": " << copy;
+            unlink(copy.c_str());
         }
     }
 }
@@ -1060,16 +1068,14 @@ TEST_F(RegistryTest, WhenTheNumbersOfDamagedCopiesRunOutTheyAreUsedAgain)
         ASSERT_EQ(SetString("software", "k", "fresh"), ERROR_SUCCESS) << c.what;
         EXPECT_EQ(QueryString("software", "k"), "fresh") << c.what;
         std::vector<std::string> copies;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-            if (entry.path().filename().string().rfind("registry.damaged", 0) == 0)
-                copies.push_back(ReadFile(entry.path()));
+        for (const std::string& copy : DamagedCopies(folder.Path()))
+            copies.push_back(ReadFile(copy));
         EXPECT_LE(copies.size(), size_t(kSharedFileKeptCopies)) << c.what;
         EXPECT_EQ(std::count(copies.begin(), copies.end(), damaged), 1) << c.what;
         EXPECT_EQ(std::count(copies.begin(), copies.end(), "copy " + std::to_string(c.numbers.back())), 1)
             << c.what << ": the newest copy before stays";
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
-            if (entry.path().filename().string().rfind("registry.damaged", 0) == 0)
-                unlink(entry.path().c_str());
+        for (const std::string& copy : DamagedCopies(folder.Path()))
+            unlink(copy.c_str());
     }
 }
 

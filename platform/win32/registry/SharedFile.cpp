@@ -169,20 +169,25 @@ bool WaitForLock(int fd, int operation, const std::string& lockFile)
     }
 }
 
+// WaitForLock on fd; on failure fd is closed and -1 returned, errno kept.
+int LockedOrClosed(int fd, int operation, const std::string& lockFile)
+{
+    if (WaitForLock(fd, operation, lockFile))
+        return fd;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
 // An flock on "<path>.lock": the descriptor, or -1 with errno set
 // (EWOULDBLOCK when another holder kept it). The lock file is never a link
 // or anything but a regular file. A writer touches it once it holds it.
 int LockFile(const std::string& path, int operation, bool create)
 {
     int fd = OpenRegularFile((path + ".lock").c_str(), (create ? O_CREAT : 0) | O_RDWR | O_NOFOLLOW);
-    if (fd < 0)
+    if (fd < 0 || LockedOrClosed(fd, operation, path + ".lock") < 0)
         return -1;
-    if (!WaitForLock(fd, operation, path + ".lock")) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return -1;
-    }
     if (operation == LOCK_EX)
         futimens(fd, nullptr);
     return fd;
@@ -216,14 +221,8 @@ std::string LockFolder(const std::string& path)
         }
     }
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0 || LockedOrClosed(fd, LOCK_EX, path + ".lock") < 0)
         return std::string();
-    if (!WaitForLock(fd, LOCK_EX, path + ".lock")) {
-        const int error = errno;
-        close(fd);
-        errno = error;
-        return std::string();
-    }
     std::lock_guard<std::mutex> hold(g_heldFoldersMutex);
     HeldFolder& held = g_heldFolders[folder];
     if (held.users++ == 0)
