@@ -3,6 +3,7 @@
 #include <wx/choice.h>
 
 #include "frontend/DialogTemplate.h"
+#include "frontend/FileNames.h"
 #include "frontend/ResourceIds.h"
 #include "frontend/AppSettings.h"
 #include "frontend/SettingsSheet.h"
@@ -104,12 +105,14 @@ BOOL CPageRangePage::OnInitDialog() {
 BOOL CPageRangePage::DoDataExchange(BOOL bSaveAndValidate) {
     if (bSaveAndValidate) {
         m_nPageRange = GetRadioIndex(this, {IDC_ALL_PAGES, IDC_CUSTOM_RANGE});
-        m_strPages = GetItemText(this, IDC_PAGES).utf8_string();
-        m_strPassword = GetItemText(this, IDC_PASSWORD).utf8_string();
+        m_strPages = FileSystemName(GetItemText(this, IDC_PAGES));
+        m_strPassword = FileSystemName(GetItemText(this, IDC_PASSWORD));
     } else {
+        // As the output folder's edit: bytes that are not UTF-8 (a password
+        // typed under an ANSI code page) show, and come back as they were.
         SetRadioIndex(this, {IDC_ALL_PAGES, IDC_CUSTOM_RANGE}, m_nPageRange);
-        SetItemText(this, IDC_PAGES, wxString::FromUTF8(m_strPages));
-        SetItemText(this, IDC_PASSWORD, wxString::FromUTF8(m_strPassword));
+        SetItemText(this, IDC_PAGES, FileNameAsToolkitText(m_strPages.Text()));
+        SetItemText(this, IDC_PASSWORD, FileNameAsToolkitText(m_strPassword.Text()));
     }
     return TRUE;
 }

@@ -376,4 +376,30 @@ TEST_F(SettingsAndAboutTest, ARefusedSaveNamesAPathThatIsNotUtf8) {
     EXPECT_NE(text.find("not a settings file of this version of the program"), std::string::npos) << text;
 }
 
+// A password stored as bytes that are not UTF-8 (typed under an ANSI code
+// page): the sheet shows it, and an OK that changes another setting leaves
+// it byte for byte.
+TEST_F(SettingsAndAboutTest, APasswordThatIsNotUtf8ShowsAndStaysAsItWas) {
+    const std::string password = "caf\xe9";
+    CAppSettings* settings = CAppSettings::Instance();
+    settings->SetPDFPWD(password);
+    ASSERT_TRUE(settings->SaveSheetSettings());
+    bool shown = false;
+    InModalDialog({[&](wxDialog* sheet) {
+        shown = true;
+        EXPECT_FALSE(GetItemText(sheet, IDC_PASSWORD).empty()) << "shown, not blank";
+        ChooseRadio(sheet, IDC_CUSTOM_RANGE);
+        Type(sheet, IDC_PAGES, "3");
+        PostCommand(sheet, wxID_OK);
+    }});
+    Click(IDC_SETTINGS);
+    ASSERT_EQ(RunUntil(*pump, [&] { return shown && wxTopLevelWindows.size() == 1; }), kConditionMet);
+    StoredSettings stored;
+    EXPECT_EQ(stored.Text("PDFPWD"), password);
+    EXPECT_EQ(stored.Text("CvtPages"), "3");
+    CString inMemory;
+    settings->GetPDFPWD(inMemory);
+    EXPECT_EQ(inMemory.Text(), password);
+}
+
 }  // namespace
