@@ -3,12 +3,73 @@
 #include "platform/win32/registry/RegistryChangeScope.h"
 
 #include <new>
+#include <vector>
 
 namespace {
 
 const char kSection[] = "Settings";
 
 CAppSettings* g_instance = nullptr;
+
+// One key of the section: its field, a text or a number, and its default.
+struct Key {
+    const char* name;
+    CString SettingsValues::*text;
+    int SettingsValues::*number;
+    int defaultValue;
+};
+
+const Key kOutputKeys[] = {
+    {"OutputFolder", &SettingsValues::OutputFolder, nullptr, 0},
+    {"OutputLocation", nullptr, &SettingsValues::OutputLocation, 0},
+};
+
+// In the order the sheet writes them.
+const Key kSheetKeys[] = {
+    {"CvtPage", nullptr, &SettingsValues::CvtPage, 0},
+    {"CvtPages", &SettingsValues::CvtPages, nullptr, 0},
+    {"PDFPWD", &SettingsValues::PDFPWD, nullptr, 0},
+    {"RunOCR", nullptr, &SettingsValues::RunOCR, 1},
+    {"OCRLan", nullptr, &SettingsValues::OCRLan, 0},
+    {"AutoRotate", nullptr, &SettingsValues::AutoRotate, 1},
+    {"IncSubDir", nullptr, &SettingsValues::IncSubDir, 1},
+    {"Overwrite", nullptr, &SettingsValues::Overwrite, 0},
+    {"OpenOutput", nullptr, &SettingsValues::OpenOutput, 1},
+};
+
+bool Same(const Key& key, const SettingsValues& a, const SettingsValues& b)
+{
+    return key.text ? a.*key.text == b.*key.text : a.*key.number == b.*key.number;
+}
+
+void Copy(const Key& key, const SettingsValues& from, SettingsValues& to)
+{
+    if (key.text)
+        to.*key.text = from.*key.text;
+    else
+        to.*key.number = from.*key.number;
+}
+
+void ReadKey(CSettingsStore& store, const Key& key, SettingsValues& into)
+{
+    if (key.text)
+        into.*key.text = store.ReadString(kSection, key.name, "");
+    else
+        into.*key.number = store.ReadInt(kSection, key.name, key.defaultValue);
+}
+
+BOOL WriteKey(CSettingsStore& store, const Key& key, const SettingsValues& from)
+{
+    if (key.text)
+        return store.WriteString(kSection, key.name, from.*key.text);
+    return store.WriteInt(kSection, key.name, from.*key.number);
+}
+
+template <size_t N>
+std::vector<Key> KeysOf(const Key (&keys)[N])
+{
+    return std::vector<Key>(keys, keys + N);
+}
 
 } // namespace
 
@@ -37,52 +98,71 @@ CAppSettings::~CAppSettings()
 void CAppSettings::LoadSettings()
 {
     RegistryChangeScope oneReading;
-    OutputFolder = store->ReadString(kSection, "OutputFolder", "");
-    OutputLocation = store->ReadInt(kSection, "OutputLocation", 0);
-    CvtPage = store->ReadInt(kSection, "CvtPage", 0);
-    CvtPages = store->ReadString(kSection, "CvtPages", "");
-    PDFPWD = store->ReadString(kSection, "PDFPWD", "");
-    RunOCR = store->ReadInt(kSection, "RunOCR", 1);
-    OCRLan = store->ReadInt(kSection, "OCRLan", 0);
-    AutoRotate = store->ReadInt(kSection, "AutoRotate", 1);
-    IncSubDir = store->ReadInt(kSection, "IncSubDir", 1);
-    Overwrite = store->ReadInt(kSection, "Overwrite", 0);
-    OpenOutput = store->ReadInt(kSection, "OpenOutput", 1);
+    Load(Keys::Output);
+    Load(Keys::Sheet);
 }
 
-// In the order CvtPage, CvtPages, PDFPWD, then the integers from RunOCR on.
-bool CAppSettings::WriteSheetKeys(const CString& cvtPages, const CString& password, const int (&values)[7])
+void CAppSettings::LoadSheetSettings()
 {
-    static const char* const intKeys[] = {"RunOCR", "OCRLan", "AutoRotate", "IncSubDir", "Overwrite", "OpenOutput"};
+    Load(Keys::Sheet);
+}
+
+void CAppSettings::Load(Keys keys)
+{
+    RegistryChangeScope oneReading;
+    for (const Key& key : keys == Keys::Output ? KeysOf(kOutputKeys) : KeysOf(kSheetKeys)) {
+        const bool unsaved = !Same(key, values, stored);
+        ReadKey(*store, key, stored);
+        if (!unsaved)
+            Copy(key, stored, values);
+    }
+}
+
+// Under the store's lock, a key is written only when the file holds another
+// value, so a copy that changed nothing writes nothing.
+bool CAppSettings::Write(Keys keys, bool all)
+{
+    std::vector<Key> changed;
+    for (const Key& key : keys == Keys::Output ? KeysOf(kOutputKeys) : KeysOf(kSheetKeys)) {
+        if (all || !Same(key, values, stored))
+            changed.push_back(key);
+    }
+    if (changed.empty())
+        return true;
     RegistryChangeScope oneWrite;
-    bool written = store->WriteInt(kSection, "CvtPage", values[0]);
-    written = store->WriteString(kSection, "CvtPages", cvtPages) && written;
-    written = store->WriteString(kSection, "PDFPWD", password) && written;
-    for (int i = 0; i < 6; ++i)
-        written = store->WriteInt(kSection, intKeys[i], values[i + 1]) && written;
+    bool written = true;
+    for (const Key& key : changed) {
+        SettingsValues now;
+        ReadKey(*store, key, now);
+        if (!Same(key, now, values))
+            written = WriteKey(*store, key, values) && written;
+    }
     written = oneWrite.Save() && written;
+    if (written) {
+        for (const Key& key : changed)
+            Copy(key, values, stored);
+    }
     return Saved(written, oneWrite.Refusal());
 }
 
 bool CAppSettings::SaveSheetSettings()
 {
-    return WriteSheetKeys(CvtPages, PDFPWD, {CvtPage, RunOCR, OCRLan, AutoRotate, IncSubDir, Overwrite, OpenOutput});
+    return Write(Keys::Sheet, false);
 }
 
 bool CAppSettings::RestoreDefaults()
 {
-    const bool saved = WriteSheetKeys("", "", {0, 1, 0, 1, 1, 0, 1});
-    LoadSettings();
+    const SettingsValues defaults;
+    for (const Key& key : kSheetKeys)
+        Copy(key, defaults, values);
+    const bool saved = Write(Keys::Sheet, true);
+    Load(Keys::Sheet);
     return saved;
 }
 
 bool CAppSettings::SaveOutputSettings()
 {
-    RegistryChangeScope oneWrite;
-    bool written = store->WriteString(kSection, "OutputFolder", OutputFolder);
-    written = store->WriteInt(kSection, "OutputLocation", OutputLocation) && written;
-    written = oneWrite.Save() && written;
-    return Saved(written, oneWrite.Refusal());
+    return Write(Keys::Output, false);
 }
 
 bool CAppSettings::Saved(bool written, const std::string& refusal)
@@ -92,13 +172,12 @@ bool CAppSettings::Saved(bool written, const std::string& refusal)
     return written;
 }
 
-bool CAppSettings::RefusalToTell(std::string& message)
+bool CAppSettings::RefusalToTell(std::string& file, std::string& reason)
 {
     if (saveRefusal.empty() || refusalTold)
         return false;
     refusalTold = true;
-    const std::string file = store->FileName();
-    message = "Your settings could not be saved" + (file.empty() ? std::string() : " in " + file) + ": " +
-              saveRefusal + ".\n\nThe program goes on with the settings you chose until it ends.";
+    file = store->FileName();
+    reason = saveRefusal;
     return true;
 }

@@ -34,6 +34,9 @@ public:
 
     BOOL OnInitDialog();
     BOOL DoDataExchange(BOOL bSaveAndValidate, int nCtlID = -1);
+    // Hands the window's output choice to the settings; the store is
+    // written only when the choice differs from what this window read or
+    // saved, so a choice made in another window meanwhile stays.
     void SaveOutputLocation();
     void CloseDialog(int nVal);
     void InitFileList();

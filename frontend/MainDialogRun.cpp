@@ -65,6 +65,9 @@ void CMainDialog::OnConvert(wxCommandEvent&) {
         return;
     }
     SaveOutputLocation();
+    // The run takes the settings as they are stored now: another running
+    // copy may have changed them since this window read them.
+    CAppSettings::Instance()->LoadSheetSettings();
     DragAcceptFiles(false);
     ClearStatuses(m_wndList->GetHwnd());
     m_bConverting = true;

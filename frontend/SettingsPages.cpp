@@ -3,6 +3,7 @@
 #include <wx/choice.h>
 
 #include "frontend/DialogTemplate.h"
+#include "frontend/FileNames.h"
 #include "frontend/ResourceIds.h"
 #include "frontend/AppSettings.h"
 #include "frontend/SettingsSheet.h"
@@ -50,6 +51,15 @@ void ExchangeCheck(wxWindow* page, int id, int& value) {
     CheckItem(page, id, value != 0);
 }
 
+// A value the user changed on a page reaches the settings object; one the
+// page only showed does not, so OK writes nothing over what another running
+// copy saved meanwhile.
+template <typename T>
+void TakeChange(const T& value, const T& shown, void (CAppSettings::*set)(T)) {
+    if (!(value == shown))
+        (CAppSettings::Instance()->*set)(value);
+}
+
 }  // namespace
 
 CSettingsPage::CSettingsPage(wxWindow* parent, int templateId, int width, int height)
@@ -85,18 +95,24 @@ BOOL CPageRangePage::OnInitDialog() {
     settings->GetPDFPWD(m_strPassword);
     DoDataExchange(FALSE);
     EnableItem(this, IDC_PAGES, m_nPageRange != 0);
+    DoDataExchange(TRUE);
+    m_nShownRange = m_nPageRange;
+    m_strShownPages = m_strPages;
+    m_strShownPassword = m_strPassword;
     return TRUE;
 }
 
 BOOL CPageRangePage::DoDataExchange(BOOL bSaveAndValidate) {
     if (bSaveAndValidate) {
         m_nPageRange = GetRadioIndex(this, {IDC_ALL_PAGES, IDC_CUSTOM_RANGE});
-        m_strPages = GetItemText(this, IDC_PAGES).utf8_string();
-        m_strPassword = GetItemText(this, IDC_PASSWORD).utf8_string();
+        m_strPages = FileSystemName(GetItemText(this, IDC_PAGES));
+        m_strPassword = FileSystemName(GetItemText(this, IDC_PASSWORD));
     } else {
+        // As the output folder's edit: bytes that are not UTF-8 (a password
+        // typed under an ANSI code page) show, and come back as they were.
         SetRadioIndex(this, {IDC_ALL_PAGES, IDC_CUSTOM_RANGE}, m_nPageRange);
-        SetItemText(this, IDC_PAGES, wxString::FromUTF8(m_strPages));
-        SetItemText(this, IDC_PASSWORD, wxString::FromUTF8(m_strPassword));
+        SetItemText(this, IDC_PAGES, FileNameAsToolkitText(m_strPages.Text()));
+        SetItemText(this, IDC_PASSWORD, FileNameAsToolkitText(m_strPassword.Text()));
     }
     return TRUE;
 }
@@ -108,10 +124,9 @@ void CPageRangePage::OnPageChoice(wxCommandEvent&) {
 
 void CPageRangePage::Save() {
     DoDataExchange(TRUE);
-    CAppSettings* settings = CAppSettings::Instance();
-    settings->SetCvtPage(m_nPageRange);
-    settings->SetCvtPages(m_strPages);
-    settings->SetPDFPWD(m_strPassword);
+    TakeChange(m_nPageRange, m_nShownRange, &CAppSettings::SetCvtPage);
+    TakeChange(m_strPages, m_strShownPages, &CAppSettings::SetCvtPages);
+    TakeChange(m_strPassword, m_strShownPassword, &CAppSettings::SetPDFPWD);
 }
 
 // ---- OCR Settings ----
@@ -136,16 +151,22 @@ BOOL COcrSettingsPage::OnInitDialog() {
     languages->SetSelection(m_nOcrLanguage);
     languages->Enable(m_bRunOcr != 0);
     ExchangeCheck(this, IDC_RUN_OCR, m_bRunOcr);
+    ReadControls();
+    m_bShownRunOcr = m_bRunOcr;
+    m_nShownLanguage = m_nOcrLanguage;
     return TRUE;
 }
 
-void COcrSettingsPage::Save() {
+void COcrSettingsPage::ReadControls() {
     m_bRunOcr = GetCheck(this, IDC_RUN_OCR);
     int language = dynamic_cast<wxChoice*>(FindWindow(IDC_OCR_LANGUAGE))->GetSelection();
     m_nOcrLanguage = language < 0 ? 0 : language;
-    CAppSettings* settings = CAppSettings::Instance();
-    settings->SetRunOCR(m_bRunOcr);
-    settings->SetOCRLan(m_nOcrLanguage);
+}
+
+void COcrSettingsPage::Save() {
+    ReadControls();
+    TakeChange(m_bRunOcr, m_bShownRunOcr, &CAppSettings::SetRunOCR);
+    TakeChange(m_nOcrLanguage, m_nShownLanguage, &CAppSettings::SetOCRLan);
 }
 
 void COcrSettingsPage::OnRunOcr(wxCommandEvent&) {
@@ -177,19 +198,27 @@ BOOL COtherSettingsPage::OnInitDialog() {
     ExchangeCheck(this, IDC_INC_SUBDIR, m_bIncSubDir);
     ExchangeCheck(this, IDC_OVERWRITE, m_bOverwrite);
     ExchangeCheck(this, IDC_OPEN_OUTPUT, m_bOpenOutput);
+    ReadControls();
+    m_bShownAutoRotate = m_bAutoRotate;
+    m_bShownIncSubDir = m_bIncSubDir;
+    m_bShownOverwrite = m_bOverwrite;
+    m_bShownOpenOutput = m_bOpenOutput;
     return TRUE;
 }
 
-void COtherSettingsPage::Save() {
+void COtherSettingsPage::ReadControls() {
     m_bAutoRotate = GetCheck(this, IDC_AUTO_ROTATE);
     m_bIncSubDir = GetCheck(this, IDC_INC_SUBDIR);
     m_bOverwrite = GetCheck(this, IDC_OVERWRITE);
     m_bOpenOutput = GetCheck(this, IDC_OPEN_OUTPUT);
-    CAppSettings* settings = CAppSettings::Instance();
-    settings->SetAutoRotate(m_bAutoRotate);
-    settings->SetIncSubDir(m_bIncSubDir);
-    settings->SetOverwrite(m_bOverwrite);
-    settings->SetOpenOutput(m_bOpenOutput);
+}
+
+void COtherSettingsPage::Save() {
+    ReadControls();
+    TakeChange(m_bAutoRotate, m_bShownAutoRotate, &CAppSettings::SetAutoRotate);
+    TakeChange(m_bIncSubDir, m_bShownIncSubDir, &CAppSettings::SetIncSubDir);
+    TakeChange(m_bOverwrite, m_bShownOverwrite, &CAppSettings::SetOverwrite);
+    TakeChange(m_bOpenOutput, m_bShownOpenOutput, &CAppSettings::SetOpenOutput);
 }
 
 void COtherSettingsPage::OnRestoreDefaults(wxCommandEvent&) {

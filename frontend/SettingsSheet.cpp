@@ -5,13 +5,21 @@
 
 #include "frontend/AppSettings.h"
 #include "frontend/DesktopShell.h"
+#include "frontend/FileNames.h"
 
 wxDEFINE_EVENT(EVT_RESTORE_DEFAULTS, wxCommandEvent);
 
+// The file's name as the file list shows names: one that is not UTF-8
+// still shows, its odd bytes as Windows-1252 characters.
 void TellRefusedSave(wxWindow* owner) {
-    std::string message;
-    if (CAppSettings::Instance()->RefusalToTell(message))
-        Shell().MessageBox(owner, message, "Settings Not Saved", MB_ICONEXCLAMATION);
+    std::string file, reason;
+    if (!CAppSettings::Instance()->RefusalToTell(file, reason))
+        return;
+    const std::string where = file.empty() ? std::string() : " in " + FileNameForDisplay(file).utf8_string();
+    Shell().MessageBox(owner,
+                       "Your settings could not be saved" + where + ": " + reason +
+                           ".\n\nThe program goes on with the settings you chose until it ends.",
+                       "Settings Not Saved", MB_ICONEXCLAMATION);
 }
 
 CSettingsSheet::CSettingsSheet(wxWindow* parent)
@@ -34,7 +42,10 @@ CSettingsSheet::CSettingsSheet(wxWindow* parent)
     m_pBook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CSettingsSheet::OnPageChanged, this);
 }
 
+// The pages show what is stored now: another running copy may have saved
+// since this one started.
 int CSettingsSheet::DoModal() {
+    CAppSettings::Instance()->LoadSheetSettings();
     m_pPageRange->EnsureWindow();
     CentreOnParent();
     return ShowModal();
@@ -46,8 +57,8 @@ void CSettingsSheet::OnPageChanged(wxBookCtrlEvent& event) {
     event.Skip();
 }
 
-// OK reads only the pages that were shown; SaveSheetSettings writes all
-// nine keys, the others with the values the object already holds.
+// OK reads only the pages that were shown, and each page hands on only the
+// values the user changed on it; SaveSheetSettings writes those keys alone.
 void CSettingsSheet::OnOK(wxCommandEvent&) {
     for (CSettingsPage* page : Pages()) {
         if (page->HasWindow())

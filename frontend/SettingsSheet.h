@@ -1,6 +1,7 @@
-// The settings sheet: three pages over the settings object. OK copies the
-// controls of every page that has been shown into the object and writes the
-// nine sheet keys; Restore Defaults writes the defaults at once.
+// The settings sheet: three pages over the settings object, which is read
+// afresh when the sheet opens. OK copies the controls the user changed on
+// the pages that have been shown into the object and writes those keys;
+// Restore Defaults writes the defaults at once.
 #pragma once
 
 #include <array>
@@ -26,7 +27,8 @@ public:
     // Builds the controls if needed; then shows the settings' values.
     void EnsureWindow();
     virtual BOOL OnInitDialog() = 0;
-    // Copies the controls into the settings object.
+    // Copies the controls whose values the user changed since the page
+    // showed them into the settings object.
     virtual void Save() = 0;
 
 protected:
@@ -50,6 +52,10 @@ public:
 private:
     void CreatePage() override;
     void OnPageChoice(wxCommandEvent&);
+
+    // As the page showed them.
+    int m_nShownRange = 0;
+    CString m_strShownPages, m_strShownPassword;
 };
 
 class COcrSettingsPage : public CSettingsPage {
@@ -64,6 +70,9 @@ public:
 private:
     void CreatePage() override;
     void OnRunOcr(wxCommandEvent&);
+    void ReadControls();
+
+    int m_bShownRunOcr = 0, m_nShownLanguage = 0;
 };
 
 class COtherSettingsPage : public CSettingsPage {
@@ -80,6 +89,9 @@ public:
 private:
     void CreatePage() override;
     void OnRestoreDefaults(wxCommandEvent&);
+    void ReadControls();
+
+    int m_bShownAutoRotate = 0, m_bShownIncSubDir = 0, m_bShownOverwrite = 0, m_bShownOpenOutput = 0;
 };
 
 // After a save of the settings that did not go through, the first time

@@ -19,6 +19,7 @@
 #include "frontend/DialogTemplate.h"
 #include "frontend/FileList.h"
 #include "frontend/ResourceIds.h"
+#include "frontend/SettingsStore.h"
 
 namespace {
 
@@ -53,6 +54,33 @@ protected:
 
     ScratchFolder pdfs;
 };
+
+// Overwrite was on when the window opened; another running copy turned it
+// off since. The run takes the setting as stored: the deck already there
+// is kept, and the new one is numbered.
+TEST_F(MainWindowRunTest, ARunTakesTheSettingsAnotherCopySavedSinceTheWindowOpened) {
+    CAppSettings* settings = CAppSettings::Instance();
+    settings->SetOverwrite(1);
+    settings->SetOpenOutput(0);
+    ASSERT_TRUE(settings->SaveSheetSettings());
+    CSettingsStore anotherCopy;
+    anotherCopy.SetStoreNames("Norvik", "Slidemint");
+    ASSERT_TRUE(anotherCopy.WriteInt("Settings", "Overwrite", 0));
+    const std::string source = Pdf("kept");
+    const std::string out = (dir / "out").string();
+    fs::create_directories(out);
+    std::ofstream(out + "/kept.ppt") << "the user's own deck";
+    Drop({source});
+    UseOtherFolder(out);
+    PostCommand(dialog, IDC_CONVERT);
+    ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsConverting(); }), kConditionMet);
+    ASSERT_TRUE(WaitForTheEndOfTheRun());
+    EXPECT_EQ(Column(1), Texts({"Completed"}));
+    std::ifstream kept(out + "/kept.ppt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()),
+              "the user's own deck");
+    EXPECT_TRUE(fs::exists(out + "/kept_2.ppt"));
+}
 
 TEST_F(MainWindowRunTest, ConvertsTheListThroughTheEngineAndShowsEachStatus) {
     const std::string first = Pdf("first"), damaged = Damaged(), second = Pdf("second");

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -264,7 +265,10 @@ TEST_F(RegistryTest, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole)
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        SetSharedFileReplaceHook([] { raise(SIGKILL); });
+        SetSharedFileStepHook([](SharedFileStep step) {
+            if (step == SharedFileStep::Written)
+                raise(SIGKILL);
+        });
         SetString("software\\Norvik", "OutputFolder", "/new");
         _exit(0);
     }
@@ -914,7 +918,10 @@ TEST_F(RegistryTest, ACopyADeadWriterLeftIsRemovedByTheNextSave)
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        SetSharedFileReplaceHook([] { raise(SIGKILL); });
+        SetSharedFileStepHook([](SharedFileStep step) {
+            if (step == SharedFileStep::Written)
+                raise(SIGKILL);
+        });
         SetString("software\\Norvik", "PDFPWD", "new secret");
         _exit(0);
     }
@@ -975,6 +982,233 @@ TEST_F(RegistryFileKinds, ALockKeptByAnotherProcessHoldsNoOneUp)
     EXPECT_TRUE(ReadFile(file) == before);
     ASSERT_EQ(SetString("software", "k", "changed"), ERROR_SUCCESS) << "once the holder is gone";
     EXPECT_EQ(QueryString("software", "k"), "changed");
+}
+
+// The damaged copies kept beside the settings file in folder.
+std::vector<std::string> DamagedCopies(const std::string& folder)
+{
+    std::vector<std::string> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("registry.damaged", 0) == 0)
+            copies.push_back(entry.path());
+    return copies;
+}
+
+// The step at which a child's save kills it, for the hook.
+SharedFileStep g_killAt = SharedFileStep::Locked;
+
+void KillAtChosenStep(SharedFileStep step)
+{
+    if (step == g_killAt)
+        raise(SIGKILL);
+}
+
+// A save over a damaged file killed at each of its steps: the settings file
+// is never missing, and holds either the damaged text or the new settings;
+// the next save goes through.
+TEST_F(RegistryTest, AKillAtEveryStepOverADamagedFileLeavesTheFileAtItsName)
+{
+    const std::string damaged = HiveHeader() + "K\tsoftware\nV\told\t1\t7600\nX\n";
+    const struct {
+        const char* what;
+        SharedFileStep step;
+        bool replaced; // the new settings are in place
+    } cases[] = {
+        {"the locks taken", SharedFileStep::Locked, false},
+        {"the damaged copy kept aside", SharedFileStep::KeptAside, false},
+        {"the new copy written", SharedFileStep::Written, false},
+        {"the new copy in place", SharedFileStep::Replaced, true},
+    };
+    for (const auto& c : cases) {
+        WriteFile(file, damaged);
+        g_killAt = c.step;
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            SetSharedFileStepHook(KillAtChosenStep);
+            SetString("software", "k", "new");
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.what;
+        ASSERT_EQ(access(file.c_str(), F_OK), 0) << c.what << ": the settings file is missing";
+        EXPECT_EQ(QueryString("software", "old"), "v") << c.what;
+        EXPECT_EQ(QueryString("software", "k"), c.replaced ? "new" : "<missing>") << c.what;
+        if (!c.replaced) {
+            EXPECT_TRUE(ReadFile(file) == damaged) << c.what;
+        }
+        ASSERT_EQ(SetString("software", "k", "next"), ERROR_SUCCESS) << c.what;
+        EXPECT_EQ(QueryString("software", "k"), "next") << c.what;
+        EXPECT_EQ(QueryString("software", "old"), "v") << c.what;
+        for (const std::string& copy : DamagedCopies(folder.Path())) {
+            EXPECT_TRUE(ReadFile(copy) == damaged) << c.what << ": " << copy;
+            unlink(copy.c_str());
+        }
+    }
+}
+
+// Copies at the last numbers a name can take: the file is still kept aside
+// and the save goes through, and the copies kept stay bounded.
+TEST_F(RegistryTest, WhenTheNumbersOfDamagedCopiesRunOutTheyAreUsedAgain)
+{
+    const struct {
+        const char* what;
+        std::vector<long> numbers; // of copies already there
+    } cases[] = {
+        {"the last number", {999999999}},
+        {"the five last numbers", {999999995, 999999996, 999999997, 999999998, 999999999}},
+        {"the first and the last", {1, 999999999}},
+    };
+    for (const auto& c : cases) {
+        for (long n : c.numbers)
+            WriteFile(file + (n == 1 ? ".damaged" : ".damaged-" + std::to_string(n)), "copy " + std::to_string(n));
+        const std::string damaged = HiveHeader() + "X\n";
+        WriteFile(file, damaged);
+        ASSERT_EQ(SetString("software", "k", "fresh"), ERROR_SUCCESS) << c.what;
+        EXPECT_EQ(QueryString("software", "k"), "fresh") << c.what;
+        std::vector<std::string> copies;
+        for (const std::string& copy : DamagedCopies(folder.Path()))
+            copies.push_back(ReadFile(copy));
+        EXPECT_LE(copies.size(), size_t(kSharedFileKeptCopies)) << c.what;
+        EXPECT_EQ(std::count(copies.begin(), copies.end(), damaged), 1) << c.what;
+        EXPECT_EQ(std::count(copies.begin(), copies.end(), "copy " + std::to_string(c.numbers.back())), 1)
+            << c.what << ": the newest copy before stays";
+        for (const std::string& copy : DamagedCopies(folder.Path()))
+            unlink(copy.c_str());
+    }
+}
+
+// Where a relative folder would lead depends on where the program started:
+// neither variable counts then.
+TEST_F(RegistryTest, ARelativeHomeOrConfigFolderIsIgnored)
+{
+    unsetenv("VANTREL_REGISTRY");
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    const std::string fromPasswd = std::string(entry->pw_dir) + "/.config/vantrel/registry";
+    const struct {
+        const char* config; // null: unset
+        const char* home;
+        std::string expected;
+    } cases[] = {
+        {"relative/config", "/abs/home", "/abs/home/.config/vantrel/registry"},
+        {nullptr, "relative/home", fromPasswd},
+        {"relative/config", "relative/home", fromPasswd},
+        {"/abs/config", "relative/home", "/abs/config/vantrel/registry"},
+    };
+    ScopedEnv home("HOME", nullptr), config("XDG_CONFIG_HOME", nullptr);
+    for (const auto& c : cases) {
+        if (c.config)
+            setenv("XDG_CONFIG_HOME", c.config, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        setenv("HOME", c.home, 1);
+        EXPECT_EQ(UserRegistryPath(), c.expected) << c.config << " " << c.home;
+    }
+}
+
+// Pipes a child's hook waits on: it says where it is, then waits for a go.
+int g_hookSays = -1, g_hookWaits = -1;
+
+void WaitWhenLocked(SharedFileStep step)
+{
+    char go = 0;
+    if (step == SharedFileStep::Locked &&
+        (write(g_hookSays, "y", 1) != 1 || read(g_hookWaits, &go, 1) != 1))
+        _exit(3);
+}
+
+// A tidy-up removes the lock file while one copy saves: a second copy that
+// saves meanwhile waits for the first, and both saves reported done are in
+// the file.
+TEST_F(RegistryTest, RemovingTheLockFileDuringASaveLosesNoSave)
+{
+    ASSERT_EQ(SetString("software", "k", "before"), ERROR_SUCCESS);
+    int says[2], waits[2];
+    ASSERT_EQ(pipe(says), 0);
+    ASSERT_EQ(pipe(waits), 0);
+    pid_t first = fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        g_hookSays = says[1];
+        g_hookWaits = waits[0];
+        SetSharedFileStepHook(WaitWhenLocked);
+        _exit(SetString("software", "first", "1") == ERROR_SUCCESS ? 0 : 1);
+    }
+    char locked = 0;
+    ASSERT_EQ(read(says[0], &locked, 1), 1);
+    ASSERT_EQ(unlink((file + ".lock").c_str()), 0);
+    pid_t second = fork();
+    ASSERT_GE(second, 0);
+    if (second == 0)
+        _exit(SetString("software", "second", "2") == ERROR_SUCCESS ? 0 : 1);
+    // The second copy either waits, or (without a lock of its own) has
+    // written by now; either way the first goes on.
+    int status = 0;
+    bool secondEnded = false;
+    for (int i = 0; i < 100 && !secondEnded; ++i) {
+        secondEnded = waitpid(second, &status, WNOHANG) == second;
+        usleep(10000);
+    }
+    ASSERT_EQ(write(waits[1], "g", 1), 1);
+    if (secondEnded) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "second";
+    }
+    for (pid_t pid : {first, second}) {
+        if (pid == second && secondEnded)
+            continue;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (pid == first ? "first" : "second");
+    }
+    EXPECT_EQ(QueryString("software", "first"), "1");
+    EXPECT_EQ(QueryString("software", "second"), "2");
+    EXPECT_EQ(QueryString("software", "k"), "before");
+    for (int fd : {says[0], says[1], waits[0], waits[1]})
+        close(fd);
+}
+
+// Another copy saves again and again, taking the lock back at once each
+// time: a save waits in line and goes through, for as long as the lock
+// keeps changing hands.
+TEST_F(RegistryTest, ACopyThatTakesTheLockBackAtOnceHoldsNoSaveUpForGood)
+{
+    ASSERT_EQ(SetString("software", "k", "start"), ERROR_SUCCESS);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t busy = fork();
+    ASSERT_GE(busy, 0);
+    if (busy == 0) {
+        // Saves for longer than a lock is waited for, each holding the lock
+        // a while and taking it again at once.
+        const auto end = std::chrono::steady_clock::now() + 2 * kSharedFileLockWait;
+        if (write(ready[1], "y", 1) != 1)
+            _exit(1);
+        while (std::chrono::steady_clock::now() < end) {
+            SharedFileUpdate update(file);
+            usleep(20000);
+            if (!update.Held() || !update.Replace(update.Text()))
+                _exit(1);
+        }
+        _exit(0);
+    }
+    char started = 0;
+    ASSERT_EQ(read(ready[0], &started, 1), 1);
+    std::string refused;
+    const auto end = std::chrono::steady_clock::now() + 2 * kSharedFileLockWait;
+    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+        const std::string value = "v" + std::to_string(i);
+        if (SetString("software", "k", value) != ERROR_SUCCESS)
+            refused += value + " ";
+        else
+            EXPECT_EQ(QueryString("software", "k"), value);
+    }
+    EXPECT_EQ(refused, "") << "saves refused while the lock changed hands";
+    int status = 0;
+    ASSERT_EQ(waitpid(busy, &status, 0), busy);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 } // namespace

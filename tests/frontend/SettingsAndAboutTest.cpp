@@ -60,7 +60,7 @@ TEST_F(SettingsAndAboutTest, OkWritesTheSheetKeysAndASecondStartShowsThem) {
         [](wxDialog* sheet) {
             ExpectScreenshotOf(sheet, "Settings", "settings-ocr");
             Toggle(sheet, IDC_RUN_OCR, false);
-            // No language chosen: the sheet stores the first one, not -1.
+            // No language chosen reads as the first one, not -1: no change.
             dynamic_cast<wxChoice*>(sheet->FindWindow(IDC_OCR_LANGUAGE))->SetSelection(wxNOT_FOUND);
             static_cast<CSettingsSheet*>(sheet)->Book()->SetSelection(2);
         },
@@ -81,11 +81,12 @@ TEST_F(SettingsAndAboutTest, OkWritesTheSheetKeysAndASecondStartShowsThem) {
     EXPECT_EQ(stored.Text("CvtPages"), " 2-3 ") << "stored as typed";
     EXPECT_EQ(stored.Text("PDFPWD"), "secret");
     EXPECT_EQ(stored.Int("RunOCR"), 0);
-    EXPECT_EQ(stored.Int("OCRLan"), 0);
-    EXPECT_EQ(stored.Int("AutoRotate"), 1);
     EXPECT_EQ(stored.Int("IncSubDir"), 0);
     EXPECT_EQ(stored.Int("Overwrite"), 1);
-    EXPECT_EQ(stored.Int("OpenOutput"), 1);
+    // What the user left as shown is not written: another running copy
+    // may have saved it since.
+    for (const char* untouched : {"OCRLan", "AutoRotate", "OpenOutput"})
+        EXPECT_EQ(stored.Int(untouched), -99) << untouched;
 
     CloseDialogNow();
     OpenDialog();
@@ -303,6 +304,7 @@ TEST_F(SettingsAndAboutTest, ARefusedSaveIsToldOnceAndTheForeignFileStays) {
     CloseDialogNow();
     OpenDialog();
     ASSERT_TRUE(shell.boxes.empty()) << "a start that saves nothing tells nothing";
+    Type(dialog, IDC_OUTPUT_FOLDER, "/srv/first");
     wxWindow* sheetShown = nullptr;
     // OK is clicked as a user clicks it: the pointer moved onto the button,
     // then pressed.
@@ -349,6 +351,55 @@ TEST_F(SettingsAndAboutTest, ARefusedSaveIsToldOnceAndTheForeignFileStays) {
     DesktopShell().MessageBox(dialog, shell.boxes[0].text, shell.boxes[0].caption, shell.boxes[0].type);
     ASSERT_FALSE(shot.empty());
     EXPECT_GT(ReadImageFacts(shot).deviation, 0.05) << "not blank";
+}
+
+// A settings file whose path is not UTF-8 (a Latin-1 folder name): the box
+// that says the save was refused names it as the file list shows such
+// names, the odd byte as its Windows-1252 character, and is not blank.
+TEST_F(SettingsAndAboutTest, ARefusedSaveNamesAPathThatIsNotUtf8) {
+    const std::filesystem::path folder = dir / "caf\xe9";
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "registry").string();
+    std::ofstream(file, std::ios::binary) << "[Settings]\nOverwrite=1\n";
+    ScopedEnv registry("VANTREL_REGISTRY", file.c_str());
+    CloseDialogNow();
+    OpenDialog();
+    Type(dialog, IDC_OUTPUT_FOLDER, "/srv/decks");
+    InModalDialog({[](wxDialog* sheet) { PostCommand(sheet, wxID_CANCEL); }});
+    Click(IDC_SETTINGS);
+    ASSERT_EQ(RunUntil(*pump, [] { return wxTopLevelWindows.size() == 1; }), kConditionMet);
+    ASSERT_EQ(shell.boxes.size(), 1u);
+    const std::string& text = shell.boxes[0].text;
+    const wxString shown = wxString::FromUTF8(text);
+    EXPECT_FALSE(shown.empty()) << "the box would be blank";
+    EXPECT_NE(text.find((dir / "caf\xc3\xa9" / "registry").string()), std::string::npos) << text;
+    EXPECT_NE(text.find("not a settings file of this version of the program"), std::string::npos) << text;
+}
+
+// A password stored as bytes that are not UTF-8 (typed under an ANSI code
+// page): the sheet shows it, and an OK that changes another setting leaves
+// it byte for byte.
+TEST_F(SettingsAndAboutTest, APasswordThatIsNotUtf8ShowsAndStaysAsItWas) {
+    const std::string password = "caf\xe9";
+    CAppSettings* settings = CAppSettings::Instance();
+    settings->SetPDFPWD(password);
+    ASSERT_TRUE(settings->SaveSheetSettings());
+    bool shown = false;
+    InModalDialog({[&](wxDialog* sheet) {
+        shown = true;
+        EXPECT_FALSE(GetItemText(sheet, IDC_PASSWORD).empty()) << "shown, not blank";
+        ChooseRadio(sheet, IDC_CUSTOM_RANGE);
+        Type(sheet, IDC_PAGES, "3");
+        PostCommand(sheet, wxID_OK);
+    }});
+    Click(IDC_SETTINGS);
+    ASSERT_EQ(RunUntil(*pump, [&] { return shown && wxTopLevelWindows.size() == 1; }), kConditionMet);
+    StoredSettings stored;
+    EXPECT_EQ(stored.Text("PDFPWD"), password);
+    EXPECT_EQ(stored.Text("CvtPages"), "3");
+    CString inMemory;
+    settings->GetPDFPWD(inMemory);
+    EXPECT_EQ(inMemory.Text(), password);
 }
 
 }  // namespace

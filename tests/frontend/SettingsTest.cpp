@@ -10,8 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -244,8 +246,10 @@ TEST_F(SettingsTest, ADeeplyNestedKeyIsSkippedAndEveryStartKeepsTheOtherSettings
     EXPECT_EQ(Describe(Read(Fresh())), Describe(stored));
     EXPECT_TRUE(ReadFile(file) == text);
     EXPECT_EQ(Describe(Read(Fresh())), Describe(stored));
-    Fresh().SaveOutputSettings();
+    Fresh().SetOutputFolder("/changed");
+    CAppSettings::Instance()->SaveOutputSettings();
     EXPECT_TRUE(ReadFile(file + ".damaged") == text);
+    stored.outputFolder = "/changed";
     EXPECT_EQ(Describe(Read(Fresh())), Describe(stored));
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_READ, &key), ERROR_SUCCESS);
@@ -371,6 +375,81 @@ TEST_F(SettingsTest, AFullFileWithoutTheKeysLoadsTheDefaultsFromOneReading)
     EXPECT_EQ(Describe(Read(Fresh())), Describe(kDefaults));
     EXPECT_EQ(opens.Count(), 1);
     EXPECT_TRUE(ReadFile(file) == text);
+}
+
+// Runs body as another running copy of the program would: in a process of
+// its own with its own settings object. Whether it returned true.
+bool InAnotherCopy(const std::function<bool(CAppSettings&)>& body)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        CAppSettings::Release();
+        CAppSettings& settings = *CAppSettings::Instance();
+        settings.GetStore()->SetStoreNames("Norvik", "Slidemint");
+        settings.LoadSettings();
+        _exit(body(settings) ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Two copies started together: each save writes only the keys its own copy
+// changed, so neither writes over what the other saved meanwhile; a load
+// shows what the other saved.
+TEST_F(SettingsTest, ASaveWritesOnlyWhatThisCopyChanged)
+{
+    CAppSettings& settings = Fresh();
+    ASSERT_TRUE(InAnotherCopy([](CAppSettings& other) {
+        other.SetCvtPage(1);
+        other.SetCvtPages("7-9");
+        other.SetOutputFolder("/other");
+        other.SetOutputLocation(1);
+        return other.SaveSheetSettings() && other.SaveOutputSettings();
+    }));
+    settings.SetRunOCR(0);
+    EXPECT_TRUE(settings.SaveSheetSettings());
+    EXPECT_TRUE(settings.SaveOutputSettings()) << "nothing of it changed here";
+    Values expected = kDefaults;
+    expected.cvtPage = 1;
+    expected.cvtPages = "7-9";
+    expected.runOcr = 0;
+    expected.outputFolder = "/other";
+    expected.outputLocation = 1;
+    settings.LoadSettings();
+    EXPECT_EQ(Describe(Read(settings)), Describe(expected));
+    EXPECT_EQ(Describe(Read(Fresh())), Describe(expected));
+
+    // The same key changed in both: the later save's value stays.
+    ASSERT_TRUE(InAnotherCopy([](CAppSettings& other) {
+        other.SetPDFPWD("earlier");
+        return other.SaveSheetSettings();
+    }));
+    CAppSettings::Instance()->SetPDFPWD("later");
+    EXPECT_TRUE(CAppSettings::Instance()->SaveSheetSettings());
+    expected.password = "later";
+    EXPECT_EQ(Describe(Read(Fresh())), Describe(expected));
+}
+
+// A value whose save was refused stays what the program goes on with, also
+// when the settings are read again, and the next save that goes through
+// writes it.
+TEST_F(SettingsTest, AValueWhoseSaveWasRefusedOutlivesALoad)
+{
+    const std::string foreign = "[Settings]\nOverwrite=1\n";
+    WriteFile(file, foreign);
+    CAppSettings& settings = Fresh();
+    settings.SetPDFPWD("chosen");
+    EXPECT_FALSE(settings.SaveSheetSettings());
+    settings.LoadSheetSettings();
+    CString password;
+    settings.GetPDFPWD(password);
+    EXPECT_EQ(password.Text(), "chosen");
+    EXPECT_EQ(ReadFile(file), foreign);
+    unlink(file.c_str());
+    EXPECT_TRUE(settings.SaveSheetSettings());
+    Values expected = kDefaults;
+    expected.password = "chosen";
+    EXPECT_EQ(Describe(Read(Fresh())), Describe(expected));
 }
 
 } // namespace

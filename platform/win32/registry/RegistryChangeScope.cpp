@@ -105,8 +105,11 @@ bool WriteBack(Change& change)
     std::string text;
     if (!FormatReadably(tree.hive, text))
         return Refuse(tree, "the settings would make it too large to read back");
-    if (tree.damaged && !change.file->SetAside())
+    if (tree.damaged && !change.file->SetAside()) {
+        if (errno == EOVERFLOW)
+            return Refuse(tree, "no name is left beside it for its damaged copy");
         return Refuse(tree, "its damaged copy could not be kept aside", errno);
+    }
     tree.damaged = false;
     if (!change.file->Replace(text))
         return Refuse(tree, "it could not be written", errno);

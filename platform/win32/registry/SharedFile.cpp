@@ -10,8 +10,13 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <map>
+#include <mutex>
 #include <cstdlib>
 #include <fcntl.h>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,7 +25,13 @@
 
 namespace {
 
-SharedFileReplaceHook g_replaceHook = nullptr;
+SharedFileStepHook g_stepHook = nullptr;
+
+void Reached(SharedFileStep step)
+{
+    if (g_stepHook)
+        g_stepHook(step);
+}
 
 bool MakeFolders(const std::string& folder)
 {
@@ -49,28 +60,186 @@ std::string WriteTarget(const std::string& path)
     return path; // a loop: no read gets through it either
 }
 
-// An flock on "<path>.lock": the descriptor, or -1 with errno set (EAGAIN
-// when another holder kept it past kSharedFileLockWait). The lock file is
-// never a link or anything but a regular file. The wait polls, so a holder
-// that is stopped or stuck holds no one up for longer than that.
+// How often a wait for a lock looks whether the lock changed hands.
+constexpr auto kLookEvery = std::chrono::milliseconds(100);
+
+void Wake(int) {}
+
+// The signal that wakes a thread blocked in flock(2): its handler does
+// nothing, and it is installed without SA_RESTART, so the call returns.
+int WakeSignal()
+{
+    static const int wake = [] {
+        const int signal = SIGRTMIN + 5;
+        struct sigaction action = {};
+        action.sa_handler = Wake;
+        sigemptyset(&action.sa_mask);
+        sigaction(signal, &action, nullptr);
+        return signal;
+    }();
+    return wake;
+}
+
+// Interrupts this thread's blocking calls every kLookEvery while it lives.
+class WakeTimer {
+public:
+    WakeTimer()
+    {
+        sigset_t wake;
+        sigemptyset(&wake);
+        sigaddset(&wake, WakeSignal());
+        pthread_sigmask(SIG_UNBLOCK, &wake, &before_);
+        sigevent event = {};
+        event.sigev_notify = SIGEV_THREAD_ID;
+        event.sigev_signo = WakeSignal();
+        event._sigev_un._tid = gettid();
+        if (timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0)
+            return;
+        armed_ = true;
+        const long every = std::chrono::nanoseconds(kLookEvery).count();
+        itimerspec spec = {{0, every}, {0, every}};
+        timer_settime(timer_, 0, &spec, nullptr);
+    }
+    ~WakeTimer()
+    {
+        if (armed_)
+            timer_delete(timer_);
+        pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    WakeTimer(const WakeTimer&) = delete;
+    WakeTimer& operator=(const WakeTimer&) = delete;
+    bool Armed() const { return armed_; }
+
+private:
+    timer_t timer_ = {};
+    sigset_t before_;
+    bool armed_ = false;
+};
+
+// What tells that the lock changed hands: each writer that takes it
+// touches the lock file (and a new lock file is another file).
+struct LockMark {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified = {};
+    bool operator!=(const LockMark& o) const
+    {
+        return device != o.device || inode != o.inode || modified.tv_sec != o.modified.tv_sec ||
+               modified.tv_nsec != o.modified.tv_nsec;
+    }
+};
+
+LockMark MarkOf(const std::string& lockFile)
+{
+    LockMark mark;
+    struct stat st;
+    if (lstat(lockFile.c_str(), &st) == 0)
+        mark = {st.st_dev, st.st_ino, st.st_mtim};
+    return mark;
+}
+
+// Takes the flock on fd, waiting in line for it: blocked in the call, and
+// woken now and then to look at the lock file. Gives up (EWOULDBLOCK) once
+// the lock has not changed hands for kSharedFileLockWait, so a holder that
+// is stopped or stuck holds no one up for longer than that, while copies
+// that take turns quickly never make a waiter give up.
+bool WaitForLock(int fd, int operation, const std::string& lockFile)
+{
+    if (flock(fd, operation | LOCK_NB) == 0)
+        return true;
+    WakeTimer timer;
+    LockMark mark = MarkOf(lockFile);
+    auto deadline = std::chrono::steady_clock::now() + kSharedFileLockWait;
+    for (;;) {
+        if (flock(fd, operation | (timer.Armed() ? 0 : LOCK_NB)) == 0)
+            return true;
+        if (errno != EINTR && errno != EWOULDBLOCK)
+            return false;
+        const auto now = std::chrono::steady_clock::now();
+        const LockMark seen = MarkOf(lockFile);
+        if (seen != mark) {
+            mark = seen;
+            deadline = now + kSharedFileLockWait;
+        } else if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return false;
+        }
+        if (!timer.Armed())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// WaitForLock on fd; on failure fd is closed and -1 returned, errno kept.
+int LockedOrClosed(int fd, int operation, const std::string& lockFile)
+{
+    if (WaitForLock(fd, operation, lockFile))
+        return fd;
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+// An flock on "<path>.lock": the descriptor, or -1 with errno set
+// (EWOULDBLOCK when another holder kept it). The lock file is never a link
+// or anything but a regular file. A writer touches it once it holds it.
 int LockFile(const std::string& path, int operation, bool create)
 {
     int fd = OpenRegularFile((path + ".lock").c_str(), (create ? O_CREAT : 0) | O_RDWR | O_NOFOLLOW);
-    if (fd < 0)
+    if (fd < 0 || LockedOrClosed(fd, operation, path + ".lock") < 0)
         return -1;
-    const auto deadline = std::chrono::steady_clock::now() + kSharedFileLockWait;
-    auto pause = std::chrono::milliseconds(1);
-    while (flock(fd, operation | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-            const int error = errno == EINTR ? EWOULDBLOCK : errno;
-            close(fd);
-            errno = error;
-            return -1;
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
-    }
+    if (operation == LOCK_EX)
+        futimens(fd, nullptr);
     return fd;
+}
+
+// The folders whose writers' lock this process holds, and how many of its
+// updates use each: an update of another file in a folder whose lock the
+// process already holds (an INI file beside the registry's, changed inside
+// a registry change) shares it instead of waiting for itself. Within the
+// process, the lock files keep writers of one file apart.
+struct HeldFolder {
+    int fd = -1;
+    int users = 0;
+};
+std::mutex g_heldFoldersMutex;
+std::map<std::string, HeldFolder> g_heldFolders;
+
+// The writers' flock on the folder the file lies in, taken before the lock
+// file's: a tidy-up that removes the lock file does not remove the folder,
+// so two writers never hold it at once. Returns the folder, or "" with
+// errno set (EWOULDBLOCK when another holder kept it).
+std::string LockFolder(const std::string& path)
+{
+    const std::string folder = ContainingFolder(path);
+    {
+        std::lock_guard<std::mutex> hold(g_heldFoldersMutex);
+        auto held = g_heldFolders.find(folder);
+        if (held != g_heldFolders.end()) {
+            ++held->second.users;
+            return folder;
+        }
+    }
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || LockedOrClosed(fd, LOCK_EX, path + ".lock") < 0)
+        return std::string();
+    std::lock_guard<std::mutex> hold(g_heldFoldersMutex);
+    HeldFolder& held = g_heldFolders[folder];
+    if (held.users++ == 0)
+        held.fd = fd;
+    else
+        close(fd); // another thread's hold came first; it is the same lock
+    return folder;
+}
+
+void UnlockFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> hold(g_heldFoldersMutex);
+    auto held = g_heldFolders.find(folder);
+    if (held == g_heldFolders.end() || --held->second.users > 0)
+        return;
+    close(held->second.fd); // releases the lock
+    g_heldFolders.erase(held);
 }
 
 // Reads up to limit bytes after what text holds; false on a read error.
@@ -143,14 +312,15 @@ bool ReplaceUnlocked(const std::string& target, const std::string& text)
         return false;
     bool ok = WriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
-    if (ok && g_replaceHook)
-        g_replaceHook();
+    if (ok)
+        Reached(SharedFileStep::Written);
     if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         unlink(temp.c_str());
         errno = error;
         return false;
     }
+    Reached(SharedFileStep::Replaced);
     SyncFolder(ContainingFolder(target));
     return true;
 }
@@ -161,12 +331,13 @@ std::string UserConfigFolder()
 {
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
         return std::string(config) + "/vantrel";
+    // A relative folder would depend on where the program was started.
     const char* home = std::getenv("HOME");
-    if (!home || !*home) {
+    if (!home || home[0] != '/') {
         const passwd* entry = getpwuid(getuid());
         home = entry ? entry->pw_dir : nullptr;
     }
-    return home && *home ? std::string(home) + "/.config/vantrel" : std::string();
+    return home && home[0] == '/' ? std::string(home) + "/.config/vantrel" : std::string();
 }
 
 SharedFileRead ReadSharedFile(const std::string& path, std::string& text)
@@ -190,20 +361,31 @@ SharedFileUpdate::SharedFileUpdate(const std::string& path) : path_(path)
         return;
     }
     target_ = WriteTarget(path);
-    lockFd_ = LockFile(target_, LOCK_EX, true);
+    // A folder that cannot be opened (no right to read it) leaves the lock
+    // file's lock alone to keep writers apart.
+    lockedFolder_ = LockFolder(target_);
+    if (!lockedFolder_.empty() || errno != EWOULDBLOCK)
+        lockFd_ = LockFile(target_, LOCK_EX, true);
     lockError_ = lockFd_ >= 0 ? 0 : errno;
     state_ = ReadUnlocked(path, text_);
+    if (Held())
+        Reached(SharedFileStep::Locked);
 }
 
 SharedFileUpdate::~SharedFileUpdate()
 {
     if (lockFd_ >= 0)
         close(lockFd_); // releases the lock
+    if (!lockedFolder_.empty())
+        UnlockFolder(lockedFolder_);
 }
 
 bool SharedFileUpdate::SetAside()
 {
-    return Held() && SetSharedFileAside(path_);
+    if (!Held() || !SetSharedFileAside(path_))
+        return false;
+    Reached(SharedFileStep::KeptAside);
+    return true;
 }
 
 bool SharedFileUpdate::Replace(const std::string& text)
@@ -227,9 +409,9 @@ bool SetSharedFileAside(const std::string& path)
     return SetFileAside(WriteTarget(path), ".damaged", kSharedFileKeptCopies);
 }
 
-SharedFileReplaceHook SetSharedFileReplaceHook(SharedFileReplaceHook hook)
+SharedFileStepHook SetSharedFileStepHook(SharedFileStepHook hook)
 {
-    SharedFileReplaceHook previous = g_replaceHook;
-    g_replaceHook = hook;
+    SharedFileStepHook previous = g_stepHook;
+    g_stepHook = hook;
     return previous;
 }

@@ -1,8 +1,10 @@
 // A small per-user file that several processes read and rewrite: the registry
 // hive and the INI files. Reads take a shared lock and writes an exclusive
 // one, on "<file>.lock" beside the file, where a symbolic link at the path
-// points; a lock another holder keeps past kSharedFileLockWait is given up
-// (a read then goes on without it, a write is refused). A rewrite goes to a
+// points; writers lock the folder it lies in first, so removing the lock
+// file never lets two of them write at once. A lock is waited for in line;
+// one that has not changed hands for kSharedFileLockWait is given up (a
+// read then goes on without it, a write is refused). A rewrite goes to a
 // copy of the writer's own, "<file>.new-<pid>-<number>" (mode 0600), is
 // flushed to disk and then renamed over the file, so a crash at any point
 // leaves either the old file or the new one, never half of it; the copies
@@ -24,7 +26,8 @@ enum class SharedFileRead {
 };
 
 // The folder of this program's per-user files: $XDG_CONFIG_HOME/vantrel,
-// else ~/.config/vantrel; empty when no home folder is known.
+// else ~/.config/vantrel; empty when no home folder is known. A relative
+// XDG_CONFIG_HOME or HOME is ignored, as if unset.
 std::string UserConfigFolder();
 
 // Files larger than this are not read whole: settings take a few KiB, and a
@@ -34,8 +37,8 @@ constexpr size_t kSharedFileMaxSize = 4 * 1024 * 1024;
 constexpr size_t kSharedFileHeadSize = 256;
 // How many set-aside copies are kept; the oldest go first.
 constexpr int kSharedFileKeptCopies = 5;
-// How long a lock is waited for: a rewrite takes milliseconds, so a holder
-// that keeps it longer is stopped or stuck.
+// How long a lock is waited for after it last changed hands: a rewrite
+// takes milliseconds, so a holder that keeps it longer is stopped or stuck.
 constexpr std::chrono::seconds kSharedFileLockWait{3};
 
 SharedFileRead ReadSharedFile(const std::string& path, std::string& text);
@@ -60,7 +63,8 @@ public:
     SharedFileRead State() const { return state_; }
     std::string& Text() { return text_; }
 
-    // Renames the file aside as SetSharedFileAside does.
+    // Keeps a copy of the file aside as SetSharedFileAside does; the file
+    // stays until Replace puts the new one in its place.
     bool SetAside();
     // Puts the text in place of the file; false, and the file left as it
     // was, when the text exceeds the size limit or a step fails.
@@ -69,6 +73,7 @@ public:
 private:
     std::string path_;
     std::string target_; // where the path's links end
+    std::string lockedFolder_; // whose writers' lock is held, or ""
     int lockFd_ = -1;
     int lockError_ = 0;
     SharedFileRead state_ = SharedFileRead::Failed;
@@ -83,12 +88,21 @@ private:
 bool UpdateSharedFile(const std::string& path,
                       const std::function<bool(SharedFileRead state, std::string& text)>& change);
 
-// Renames the file to "<path>.damaged" (or "<path>.damaged-2", ...: one past
-// the highest kept), never over an earlier copy, and keeps the newest
-// kSharedFileKeptCopies copies. Call it only from inside an update's change.
+// Keeps the file also as "<path>.damaged" (or "<path>.damaged-2", ...: one
+// past the highest kept), never over an earlier copy, and keeps the newest
+// kSharedFileKeptCopies copies; the file stays at its name. Call it only
+// from inside an update's change.
 bool SetSharedFileAside(const std::string& path);
 
-// Called after the new file is written and before it is renamed into place.
-// Tests use it to end a process in between. Returns the hook it replaces.
-using SharedFileReplaceHook = void (*)();
-SharedFileReplaceHook SetSharedFileReplaceHook(SharedFileReplaceHook hook);
+// The steps of an update, each reached in this order.
+enum class SharedFileStep {
+    Locked,    // the locks are held and the file read
+    KeptAside, // a damaged file's copy is kept aside
+    Written,   // the new copy is written, before it is renamed into place
+    Replaced,  // the new copy is in place, the locks still held
+};
+
+// Called at each step of an update. Tests use it to end a process there.
+// Returns the hook it replaces.
+using SharedFileStepHook = void (*)(SharedFileStep step);
+SharedFileStepHook SetSharedFileStepHook(SharedFileStepHook hook);
