@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <vector>
+#include <fcntl.h>
 
 #include "image/CxIOFile.h"
 #include "image/CxImageTIF.h"
@@ -53,12 +54,22 @@ bool CanReadBack(CxFile* file)
     return file->Seek(at, SEEK_SET) && readable;
 }
 
+// libtiff writes the header and the directory links in place, which a stdio
+// stream opened for appending ("ab") would put at the end instead.
+bool WritesInPlace(CxFile* file)
+{
+    FILE* fp = PageStream::FileOf(file);
+    if (!fp) return true;
+    int flags = fcntl(fileno(fp), F_GETFL);
+    return flags == -1 || !(flags & O_APPEND);
+}
+
 // A new file is opened for writing alone, so that libtiff does not try to
 // read a header from a stream that may be write-only; a stream that holds a
 // TIFF file already gets the pages after those it holds.
-TIFF* OpenForPages(CxFile* file, FILE* fp)
+TIFF* OpenForPages(CxFile* file, FILE* fp, bool holdsFile)
 {
-    const char* mode = file->Size() > 0 ? "a" : "w";
+    const char* mode = holdsFile ? "a" : "w";
     return fp ? CxTIFFOpenOwning(std::make_unique<PageStream>(fp), mode) : CxTIFFOpen(file, mode);
 }
 
@@ -125,23 +136,28 @@ bool CxImageTIF::Encode(CxFile* hFile, bool bAppend)
 // One page through the object's handle, opened over hFile when none is open.
 // For the FILE* form (fp set) the handle gets a CxFile of its own over fp, so
 // that pages appended later do not reach the caller's short-lived one.
-// pagecount: the pages of the whole file when known (they then carry page
-// tags even when there is one), else 0.
-bool CxImageTIF::EncodePage(CxFile* hFile, FILE* fp, bool bAppend, int pagecount)
+// pagesLeft: the pages still to be written, this one included, when known
+// (the pages then carry page tags even when there is one), else 0.
+bool CxImageTIF::EncodePage(CxFile* hFile, FILE* fp, bool bAppend, int pagesLeft)
 {
     try {
         if (!hFile) throw "null file handler";
         if (!pDib) throw "null image!!!";
         if (m_tif && !WritesTo(hFile, fp)) throw "CxImageTIF: pages are being appended to another stream";
         if (!m_tif) {
+            if (!WritesInPlace(hFile)) throw "CxImageTIF: a stream opened for appending cannot be written in place";
             if (bAppend && !CanReadBack(hFile))
                 throw "CxImageTIF: appending pages needs a stream that can be read back";
-            m_tif = OpenForPages(hFile, fp);
+            bool holdsFile = hFile->Size() > 0;
+            m_tif = OpenForPages(hFile, fp, holdsFile);
+            // Pages already in the file come before ours.
+            if (m_tif && holdsFile) m_pages = TIFFNumberOfDirectories(m_tif);
         }
         if (!m_tif) throw "initialization fail";
-        if (bAppend || m_pages || pagecount) m_multipage = true;
+        if (bAppend || m_pages || pagesLeft) m_multipage = true;
         int index = m_pages++;
-        if (!EncodeBody(m_tif, m_multipage, index, pagecount)) throw "Error saving TIFF file";
+        int count = pagesLeft ? index + pagesLeft : 0;
+        if (!EncodeBody(m_tif, m_multipage, index, count)) throw "Error saving TIFF file";
         if (bAppend) {
             if (!TIFFWriteDirectory(m_tif)) throw "Error saving TIFF directory";
         } else {
@@ -185,7 +201,7 @@ bool CxImageTIF::Encode(CxFile* hFile, CxImage** pImages, int pagecount)
     CxImageTIF writer;
     for (int i = 0; i < pagecount; i++) {
         writer.Ghost(pImages[i]);
-        if (!writer.EncodePage(hFile, nullptr, i + 1 < pagecount, pagecount)) {
+        if (!writer.EncodePage(hFile, nullptr, i + 1 < pagecount, pagecount - i)) {
             SetLastError(writer.GetLastError());
             return false;
         }

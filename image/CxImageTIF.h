@@ -11,9 +11,12 @@
 // the object is destroyed or when a page is written without bAppend; a page
 // for another stream meanwhile is refused. The CxFile form's stream must
 // outlive that; the FILE* form keeps a CxFile of its own over the FILE*.
+// libtiff writes in place, so a stdio stream opened for appending ("ab") is
+// refused by every form.
 //
-// Pages carry PageNumber (index from 0, page count); the count is 0
-// (unknown) for pages appended one by one.
+// A stream that holds a TIFF file already gets the pages after its own. Pages
+// carry PageNumber (index from 0, page count); the count is 0 (unknown) for
+// pages appended one by one.
 #pragma once
 
 #include <memory>
@@ -86,7 +89,7 @@ private:
     void SetColorMap(TIFF* tif);
     bool SetCompression(TIFF* tif, int bitCount, DWORD rowsPerStrip);
     bool WriteScanlines(TIFF* tif, int bitCount, bool greyAlpha);
-    bool EncodePage(CxFile* hFile, FILE* fp, bool bAppend, int pagecount);
+    bool EncodePage(CxFile* hFile, FILE* fp, bool bAppend, int pagesLeft);
     bool WritesTo(CxFile* hFile, FILE* fp) const;
     void CloseHandle();
 };

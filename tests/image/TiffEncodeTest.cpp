@@ -316,51 +316,116 @@ TEST(TiffEncode, PagesAppendedOneByOneThroughAStdioStream)
 
 // libtiff reads back the directory it wrote before linking the next one, so
 // a stream that cannot be read is refused before anything is written, by
-// every form that appends; a single page needs no reading back.
-TEST(TiffEncode, AWriteOnlyStreamIsRefusedForAppending)
+// every form that appends; a single page needs no reading back. It also
+// writes the header and the links in place, which a stream opened for
+// appending cannot do: refused by every form.
+TEST(TiffEncode, StreamsThatCannotHoldPagesAreRefused)
 {
     auto pages = ThreePages();
     CxImage* array[] = {pages[0].get(), pages[1].get(), pages[2].get()};
-    const char* refusal = "CxImageTIF: appending pages needs a stream that can be read back";
+    const char* unreadable = "CxImageTIF: appending pages needs a stream that can be read back";
+    const char* appending = "CxImageTIF: a stream opened for appending cannot be written in place";
+    typedef std::function<bool(CxImageTIF&, FILE*)> Write;
+    const Write stdioAppend = [](CxImageTIF& t, FILE* fp) { return t.Encode(fp, true); };
+    const Write objectAppend = [](CxImageTIF& t, FILE* fp) {
+        CxIOFile file(fp);
+        return t.Encode(&file, true);
+    };
+    const Write stdioArray = [&](CxImageTIF& t, FILE* fp) { return t.Encode(fp, array, 3); };
+    const Write objectArray = [&](CxImageTIF& t, FILE* fp) {
+        CxIOFile file(fp);
+        return t.Encode(&file, array, 3);
+    };
+    const Write stdioPage = [](CxImageTIF& t, FILE* fp) { return t.Encode(fp, false); };
+    const Write dispatch = [](CxImageTIF& t, FILE* fp) { return t.Encode(fp, CXIMAGE_FORMAT_TIF); };
+    const Write arrayOfOne = [&](CxImageTIF& t, FILE* fp) { return t.Encode(fp, array, 1); };
     struct Case {
+        const char* mode;
         const char* name;
-        std::function<bool(CxImageTIF&, FILE*)> write;
-        bool ok;
-        int pages;
+        Write write;
+        const char* refusal;  // null: written, one page
     };
     const Case cases[] = {
-        {"stdio append", [&](CxImageTIF& t, FILE* fp) { return t.Encode(fp, true); }, false, 0},
-        {"file object append",
-         [&](CxImageTIF& t, FILE* fp) {
-             CxIOFile file(fp);
-             return t.Encode(&file, true);
-         },
-         false, 0},
-        {"stdio array", [&](CxImageTIF& t, FILE* fp) { return t.Encode(fp, array, 3); }, false, 0},
-        {"file object array",
-         [&](CxImageTIF& t, FILE* fp) {
-             CxIOFile file(fp);
-             return t.Encode(&file, array, 3);
-         },
-         false, 0},
-        {"stdio single page", [&](CxImageTIF& t, FILE* fp) { return t.Encode(fp, false); }, true, 1},
-        {"stdio array of one", [&](CxImageTIF& t, FILE* fp) { return t.Encode(fp, array, 1); }, true, 1},
+        {"wb", "stdio append", stdioAppend, unreadable},
+        {"wb", "file object append", objectAppend, unreadable},
+        {"wb", "stdio array", stdioArray, unreadable},
+        {"wb", "file object array", objectArray, unreadable},
+        {"wb", "stdio single page", stdioPage, nullptr},
+        {"wb", "dispatch", dispatch, nullptr},
+        {"wb", "stdio array of one", arrayOfOne, nullptr},
+        {"ab", "stdio single page", stdioPage, appending},
+        {"ab", "dispatch", dispatch, appending},
+        {"a+b", "stdio append", stdioAppend, appending},
+        {"a+b", "file object array", objectArray, appending},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::string path = JudgePath("writeonly", "tif");
-        FILE* fp = fopen(path.c_str(), "wb");
+        SCOPED_TRACE(std::string(c.mode) + " " + c.name);
+        std::string path = JudgePath("refused", "tif");
+        FILE* fp = fopen(path.c_str(), c.mode);
         ASSERT_NE(fp, nullptr);
         {
             CxImageTIF writer;
             writer.Ghost(pages[0].get());
-            EXPECT_EQ(c.write(writer, fp), c.ok) << writer.GetLastError();
-            if (!c.ok) EXPECT_STREQ(writer.GetLastError(), refusal);
+            EXPECT_EQ(c.write(writer, fp), c.refusal == nullptr) << writer.GetLastError();
+            if (c.refusal) {
+                EXPECT_STREQ(writer.GetLastError(), c.refusal);
+            }
             EXPECT_EQ(ferror(fp), 0);
         }
         fclose(fp);
-        if (c.pages) EXPECT_EQ(TiffPageCount(path), c.pages);
-        else EXPECT_EQ(ReadFileBytes(path).size(), 0u);
+        if (c.refusal) {
+            EXPECT_EQ(ReadFileBytes(path).size(), 0u);
+        } else {
+            EXPECT_EQ(TiffPageCount(path), 1);
+        }
+        remove(path.c_str());
+    }
+}
+
+// A file that holds a page already gets the new pages after it, numbered
+// on from it.
+TEST(TiffEncode, PagesAddedToAnExistingFile)
+{
+    auto pages = ThreePages();
+    CxImage* rest[] = {pages[1].get(), pages[2].get()};
+    struct Case {
+        const char* name;
+        std::function<bool(CxImageTIF&, FILE*)> add;
+        const char* count;
+    };
+    const Case cases[] = {
+        {"one by one",
+         [&](CxImageTIF& t, FILE* fp) {
+             t.Ghost(pages[1].get());
+             if (!t.Encode(fp, true)) return false;
+             t.Ghost(pages[2].get());
+             return t.Encode(fp, false);
+         },
+         "0"},
+        {"array", [&](CxImageTIF& t, FILE* fp) { return t.Encode(fp, rest, 2); }, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = JudgePath("existing", "tif");
+        ASSERT_TRUE(pages[0]->Save(path.c_str(), CXIMAGE_FORMAT_TIF)) << pages[0]->GetLastError();
+        FILE* fp = fopen(path.c_str(), "r+b");
+        ASSERT_NE(fp, nullptr);
+        {
+            CxImageTIF writer;
+            EXPECT_TRUE(c.add(writer, fp)) << writer.GetLastError();
+        }
+        fclose(fp);
+        EXPECT_EQ(TiffPageCount(path), 3);
+        std::string dump = TiffDump(path);
+        for (int i = 0; i < 3; i++) {
+            SCOPED_TRACE("page " + std::to_string(i + 1));
+            PilPicture back = PilDump(path, "--frame " + std::to_string(i));
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_EQ(FirstDifference(ExpectedRgba(*pages[i]), back.bytes, back.width), "");
+            if (i > 0) {
+                EXPECT_EQ(TiffTag(dump, i, "PageNumber (297)"), std::to_string(i) + " " + c.count) << dump;
+            }
+        }
         remove(path.c_str());
     }
 }
