@@ -95,10 +95,6 @@ int SilentHandler(TIFF*, void*, const char*, const char*, va_list)
     return 1;  // handled: nothing reaches libtiff's default handlers
 }
 
-}  // namespace
-
-namespace {
-
 TIFF* ClientOpen(const char* name, const char* mode, CxFile* stream, TIFFCloseProc close)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();

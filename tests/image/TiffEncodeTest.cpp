@@ -225,18 +225,27 @@ std::vector<std::unique_ptr<ImageProbe>> ThreePages()
     return pages;
 }
 
-// PageNumber holds the page's index from 0 and the page count, 0 when the
-// writer could not know it; tiffinfo shows the pair.
-void ExpectThreePages(const std::string& path, const std::vector<std::unique_ptr<ImageProbe>>& pages, int count)
+// The file holds the three pictures, one a page, as tiffinfo and PIL read it.
+void ExpectThreePictures(const std::string& path, const std::vector<std::unique_ptr<ImageProbe>>& pages)
 {
     EXPECT_EQ(TiffPageCount(path), 3);
-    std::string dump = TiffDump(path);
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE("page " + std::to_string(i + 1));
         PilPicture back = PilDump(path, "--frame " + std::to_string(i));
         ASSERT_TRUE(back.ok) << back.error;
         EXPECT_EQ(back.frames, 3);
         EXPECT_EQ(FirstDifference(ExpectedRgba(*pages[i]), back.bytes, back.width), "");
+    }
+}
+
+// PageNumber holds the page's index from 0 and the page count, 0 when the
+// writer could not know it; tiffinfo shows the pair.
+void ExpectThreePages(const std::string& path, const std::vector<std::unique_ptr<ImageProbe>>& pages, int count)
+{
+    ExpectThreePictures(path, pages);
+    std::string dump = TiffDump(path);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
         EXPECT_EQ(TiffTag(dump, i, "SubFileType (254)"), "2") << dump;
         EXPECT_EQ(TiffTag(dump, i, "PageNumber (297)"), std::to_string(i) + " " + std::to_string(count));
         EXPECT_EQ(TiffTag(dump, i, "PageName (285)"), "Page " + std::to_string(i + 1) + "\\0");
@@ -415,17 +424,10 @@ TEST(TiffEncode, PagesAddedToAnExistingFile)
             EXPECT_TRUE(c.add(writer, fp)) << writer.GetLastError();
         }
         fclose(fp);
-        EXPECT_EQ(TiffPageCount(path), 3);
+        ExpectThreePictures(path, pages);
         std::string dump = TiffDump(path);
-        for (int i = 0; i < 3; i++) {
-            SCOPED_TRACE("page " + std::to_string(i + 1));
-            PilPicture back = PilDump(path, "--frame " + std::to_string(i));
-            ASSERT_TRUE(back.ok) << back.error;
-            EXPECT_EQ(FirstDifference(ExpectedRgba(*pages[i]), back.bytes, back.width), "");
-            if (i > 0) {
-                EXPECT_EQ(TiffTag(dump, i, "PageNumber (297)"), std::to_string(i) + " " + c.count) << dump;
-            }
-        }
+        for (int i = 1; i < 3; i++)
+            EXPECT_EQ(TiffTag(dump, i, "PageNumber (297)"), std::to_string(i) + " " + c.count) << dump;
         remove(path.c_str());
     }
 }
