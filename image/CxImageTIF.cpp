@@ -70,7 +70,8 @@ bool WritesInPlace(CxFile* file)
 TIFF* OpenForPages(CxFile* file, FILE* fp, bool holdsFile)
 {
     const char* mode = holdsFile ? "a" : "w";
-    return fp ? CxTIFFOpenOwning(std::make_unique<PageStream>(fp), mode) : CxTIFFOpen(file, mode);
+    if (!fp) return CxTIFFOpen(file, mode);
+    return CxTIFFOpenOwning(std::unique_ptr<CxFile>(new (std::nothrow) PageStream(fp)), mode);
 }
 
 // The two entries of a 1-bit palette are black and white, in either order.
