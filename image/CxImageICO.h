@@ -18,6 +18,9 @@ class CXIMAGE_API CxImageICO : public CxImage {
 public:
     CxImageICO() : CxImage(CXIMAGE_FORMAT_ICO), m_dwImageOffset(0) {}
 
+    // Encode(file, CXIMAGE_FORMAT_PNG) and the other ids write that format,
+    // as on any image.
+    using CxImage::Encode;
     bool Encode(CxFile* hFile, bool bAppend = false, int nPageCount = 0);
 
 protected:

@@ -4,8 +4,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
+#include <fcntl.h>
 
 #include "image/CxIOFile.h"
 #include "image/CxImageTIF.h"
@@ -23,6 +25,69 @@ WORD DefaultCompression(int bitCount)
     case 32: return COMPRESSION_PACKBITS;
     default: return COMPRESSION_NONE;
     }
+}
+
+// The handle's own CxFile over a caller's FILE*, for the FILE* forms.
+class PageStream : public CxIOFile {
+public:
+    using CxIOFile::CxIOFile;
+    // The stdio stream under any CxIOFile, null under other streams.
+    static FILE* FileOf(CxFile* file)
+    {
+        CxIOFile* io = dynamic_cast<CxIOFile*>(file);
+        return io ? io->*(&PageStream::m_fp) : nullptr;
+    }
+};
+
+// libtiff links each directory to the next by reading back the one it wrote
+// before: on a stream that cannot be read (a stdio stream opened "wb") every
+// other page would be lost. The probe reads the first byte; a stdio stream
+// gets its error flag back as it was.
+bool CanReadBack(CxFile* file)
+{
+    FILE* fp = PageStream::FileOf(file);
+    bool hadError = fp && ferror(fp);
+    long at = file->Tell();
+    BYTE probe;
+    bool readable = at >= 0 && file->Seek(0, SEEK_SET) && (file->Read(&probe, 1, 1) == 1 || file->Error() == 0);
+    if (fp && !hadError) clearerr(fp);
+    return file->Seek(at, SEEK_SET) && readable;
+}
+
+// libtiff writes the header and the directory links in place, which a stdio
+// stream opened for appending ("ab") would put at the end instead.
+bool WritesInPlace(CxFile* file)
+{
+    FILE* fp = PageStream::FileOf(file);
+    if (!fp) return true;
+    int flags = fcntl(fileno(fp), F_GETFL);
+    return flags == -1 || !(flags & O_APPEND);
+}
+
+// A new file is opened for writing alone, so that libtiff does not try to
+// read a header from a stream that may be write-only; a stream that holds a
+// TIFF file already gets the pages after those it holds.
+TIFF* OpenForPages(CxFile* file, FILE* fp, bool holdsFile)
+{
+    const char* mode = holdsFile ? "a" : "w";
+    if (!fp) return CxTIFFOpen(file, mode);
+    return CxTIFFOpenOwning(std::unique_ptr<CxFile>(new (std::nothrow) PageStream(fp)), mode);
+}
+
+// The two entries of a 1-bit palette are black and white, in either order.
+bool IsBlackAndWhite(const RGBQUAD* palette)
+{
+    auto grey = [](const RGBQUAD& c, BYTE level) {
+        return c.rgbRed == level && c.rgbGreen == level && c.rgbBlue == level;
+    };
+    return palette && ((grey(palette[0], 0) && grey(palette[1], 255)) || (grey(palette[0], 255) && grey(palette[1], 0)));
+}
+
+// A black and white page whose entry 0 is black has its bits inverted on the
+// way to the file, which holds white as zero.
+bool InvertsBits(const RGBQUAD* palette)
+{
+    return IsBlackAndWhite(palette) && palette[0].rgbRed == 0;
 }
 
 }  // namespace
@@ -54,7 +119,7 @@ bool CxImageTIF::Encode(FILE* hFile, bool bAppend)
 {
     if (!hFile) return Encode(static_cast<CxFile*>(nullptr), bAppend);
     CxIOFile file(hFile);
-    return Encode(&file, bAppend);
+    return EncodePage(&file, hFile, bAppend, 0);
 }
 
 bool CxImageTIF::Encode(FILE* hFile, CxImage** pImages, int pagecount)
@@ -66,14 +131,34 @@ bool CxImageTIF::Encode(FILE* hFile, CxImage** pImages, int pagecount)
 
 bool CxImageTIF::Encode(CxFile* hFile, bool bAppend)
 {
+    return EncodePage(hFile, nullptr, bAppend, 0);
+}
+
+// One page through the object's handle, opened over hFile when none is open.
+// For the FILE* form (fp set) the handle gets a CxFile of its own over fp, so
+// that pages appended later do not reach the caller's short-lived one.
+// pagesLeft: the pages still to be written, this one included, when known
+// (the pages then carry page tags even when there is one), else 0.
+bool CxImageTIF::EncodePage(CxFile* hFile, FILE* fp, bool bAppend, int pagesLeft)
+{
     try {
         if (!hFile) throw "null file handler";
         if (!pDib) throw "null image!!!";
-        if (!m_tif) m_tif = CxTIFFOpen(hFile, "a");
+        if (m_tif && !WritesTo(hFile, fp)) throw "CxImageTIF: pages are being appended to another stream";
+        if (!m_tif) {
+            if (!WritesInPlace(hFile)) throw "CxImageTIF: a stream opened for appending cannot be written in place";
+            if (bAppend && !CanReadBack(hFile))
+                throw "CxImageTIF: appending pages needs a stream that can be read back";
+            bool holdsFile = hFile->Size() > 0;
+            m_tif = OpenForPages(hFile, fp, holdsFile);
+            // Pages already in the file come before ours.
+            if (m_tif && holdsFile) m_pages = TIFFNumberOfDirectories(m_tif);
+        }
         if (!m_tif) throw "initialization fail";
-        if (bAppend || m_pages) m_multipage = true;
-        m_pages++;
-        if (!EncodeBody(m_tif, m_multipage, m_pages, m_pages)) throw "Error saving TIFF file";
+        if (bAppend || m_pages || pagesLeft) m_multipage = true;
+        int index = m_pages++;
+        int count = pagesLeft ? index + pagesLeft : 0;
+        if (!EncodeBody(m_tif, m_multipage, index, count)) throw "Error saving TIFF file";
         if (bAppend) {
             if (!TIFFWriteDirectory(m_tif)) throw "Error saving TIFF directory";
         } else {
@@ -90,6 +175,17 @@ bool CxImageTIF::Encode(CxFile* hFile, bool bAppend)
     }
 }
 
+// Whether the open handle writes to the stream a page is asked for: the
+// caller's CxFile itself, or for the FILE* form the handle's own CxFile over
+// the same FILE*.
+bool CxImageTIF::WritesTo(CxFile* hFile, FILE* fp) const
+{
+    if (!fp) return !CxTIFFOwnsStream(m_tif) && TIFFClientdata(m_tif) == hFile;
+    return CxTIFFOwnsStream(m_tif) && PageStream::FileOf(static_cast<CxFile*>(TIFFClientdata(m_tif))) == fp;
+}
+
+// The last page is written without append, so that a failure to complete
+// the file is this call's failure; a failed page keeps its own message.
 bool CxImageTIF::Encode(CxFile* hFile, CxImage** pImages, int pagecount)
 {
     try {
@@ -99,35 +195,28 @@ bool CxImageTIF::Encode(CxFile* hFile, CxImage** pImages, int pagecount)
             if (!pImages[i]) throw "Bad image pointer";
             if (!pImages[i]->IsValid()) throw "Empty image";
         }
-        CxImageTIF writer;
-        for (int i = 0; i < pagecount; i++) {
-            writer.Ghost(pImages[i]);
-            if (!writer.Encode(hFile, true)) throw "Error saving TIFF file";
-        }
-        return true;  // the writer's destruction completes the file
     } catch (const char* message) {
         SetLastError(message);
         return false;
     }
+    CxImageTIF writer;
+    for (int i = 0; i < pagecount; i++) {
+        writer.Ghost(pImages[i]);
+        if (!writer.EncodePage(hFile, nullptr, i + 1 < pagecount, pagecount - i)) {
+            SetLastError(writer.GetLastError());
+            return false;
+        }
+    }
+    return true;
 }
 
-// PhotometricInterpretation of the page (TIFF 6.0 section 3 to 5). A 1-bit
-// image is written white-is-zero: when its entry 0 is the darker one the
-// entries are exchanged and the pixel bytes inverted, in the image itself.
+// PhotometricInterpretation of the page (TIFF 6.0 sections 3 to 5). A black
+// and white 1-bit page is written white-is-zero, a 1-bit page of two other
+// colours as a palette page.
 int CxImageTIF::Photometric()
 {
     WORD bits = head.biBitCount;
-    if (bits == 1) {
-        RGBQUAD* palette = GetPalette();
-        if (palette && CompareColors(&palette[0], &palette[1]) < 0) {
-            RGBQUAD first = palette[0];
-            palette[0] = palette[1];
-            palette[1] = first;
-            for (DWORD i = 0; i < head.biSizeImage; i++) info.pImage[i] = BYTE(~info.pImage[i]);
-            info.last_c_isvalid = false;
-        }
-        return PHOTOMETRIC_MINISWHITE;
-    }
+    if (bits == 1) return IsBlackAndWhite(GetPalette()) ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_PALETTE;
     if (bits == 24) return PHOTOMETRIC_RGB;
     // A 4-bit grey page keeps its palette: its 16 levels are not the file's.
     if (!GetPalette()) return PHOTOMETRIC_MINISBLACK;
@@ -184,6 +273,8 @@ DWORD CxImageTIF::SetPageTags(TIFF* tif, WORD samples, WORD bitsPerSample, int p
     return rowsPerStrip;
 }
 
+// PageNumber (TIFF 6.0 section 12): the page's index from 0 and the page
+// count, 0 when unknown.
 void CxImageTIF::SetPageNumber(TIFF* tif, bool multipage, int page, int pagecount)
 {
     if (!multipage) {
@@ -191,7 +282,7 @@ void CxImageTIF::SetPageNumber(TIFF* tif, bool multipage, int page, int pagecoun
         return;
     }
     char name[32];
-    snprintf(name, sizeof(name), "Page %d", page);
+    snprintf(name, sizeof(name), "Page %d", page + 1);
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
     TIFFSetField(tif, TIFFTAG_PAGENUMBER, uint16_t(page), uint16_t(pagecount));
     TIFFSetField(tif, TIFFTAG_PAGENAME, name);
@@ -225,11 +316,12 @@ bool CxImageTIF::SetCompression(TIFF* tif, int bitCount, DWORD rowsPerStrip)
     return true;
 }
 
-// Rows top first, in the sample order of the tags.
+// Rows top first, in the sample order of the tags; the image is only read.
 bool CxImageTIF::WriteScanlines(TIFF* tif, int bitCount, bool greyAlpha)
 {
     uint32_t width = GetWidth(), height = GetHeight();
     std::vector<BYTE> buffer(size_t(width) * 4 + info.dwEffWidth);
+    bool invert = bitCount == 1 && InvertsBits(GetPalette());
     for (uint32_t r = 0; r < height; r++) {
         LONG y = LONG(height - 1 - r);
         const BYTE* row = info.pImage + (size_t)y * info.dwEffWidth;
@@ -251,6 +343,8 @@ bool CxImageTIF::WriteScanlines(TIFF* tif, int bitCount, bool greyAlpha)
             }
         } else {
             memcpy(out, row, info.dwEffWidth);
+            if (invert)
+                for (DWORD i = 0; i < info.dwEffWidth; i++) out[i] = BYTE(~out[i]);
         }
         if (TIFFWriteScanline(tif, buffer.data(), r, 0) == -1) return false;
     }

@@ -1,14 +1,25 @@
 // The TIFF format object, over libtiff. Decode reads page info.nFrame of a
 // single- or multi-page stream into the image; Encode writes the image as a
 // page: a single-page file, pages appended one by one through one object
-// (bAppend), or a whole multi-page file from an array of images.
+// (bAppend), or a whole multi-page file from an array of images. Encoding
+// never changes the image.
 //
 // Appending pages makes libtiff read back the directory it wrote last, so the
-// stream must be readable as well as writable: a CxMemFile, or a CxIOFile over
-// a stdio stream opened with "w+b". The stream must outlive the object: the
-// last appended page is completed when the object is destroyed or when a page
-// is written without bAppend.
+// stream must be readable as well as writable: a CxMemFile, or a stdio stream
+// opened with "w+b"; any other stream is refused before its first page. The
+// pages go to the stream of the first one until the last is completed, when
+// the object is destroyed or when a page is written without bAppend; a page
+// for another stream meanwhile is refused. The CxFile form's stream must
+// outlive that; the FILE* form keeps a CxFile of its own over the FILE*.
+// libtiff writes in place, so a stdio stream opened for appending ("ab") is
+// refused by every form.
+//
+// A stream that holds a TIFF file already gets the pages after its own. Pages
+// carry PageNumber (index from 0, page count); the count is 0 (unknown) for
+// pages appended one by one.
 #pragma once
+
+#include <memory>
 
 #include "image/CxImage.h"
 
@@ -25,6 +36,9 @@ public:
 
     bool Decode(CxFile* hFile);
     bool Decode(FILE* hFile);
+    // Encode(file, CXIMAGE_FORMAT_PNG) and the other ids write that format,
+    // as on any image; Encode(file, true) appends a TIFF page.
+    using CxImage::Encode;
     bool Encode(CxFile* hFile, bool bAppend = false);
     bool Encode(FILE* hFile, bool bAppend = false);
     bool Encode(CxFile* hFile, CxImage** pImages, int pagecount);
@@ -75,6 +89,8 @@ private:
     void SetColorMap(TIFF* tif);
     bool SetCompression(TIFF* tif, int bitCount, DWORD rowsPerStrip);
     bool WriteScanlines(TIFF* tif, int bitCount, bool greyAlpha);
+    bool EncodePage(CxFile* hFile, FILE* fp, bool bAppend, int pagesLeft);
+    bool WritesTo(CxFile* hFile, FILE* fp) const;
     void CloseHandle();
 };
 
@@ -82,3 +98,6 @@ private:
 // leaves it open when closed. Null when libtiff refuses the stream.
 CXIMAGE_API TIFF* CxTIFFClientOpen(const char* name, const char* mode, CxFile* stream);
 CXIMAGE_API TIFF* CxTIFFOpen(CxFile* stream, const char* mode);
+// The same over a stream the handle owns: TIFFClose deletes it.
+TIFF* CxTIFFOpenOwning(std::unique_ptr<CxFile> stream, const char* mode);
+bool CxTIFFOwnsStream(TIFF* tif);

@@ -49,6 +49,13 @@ int CxTiffCloseProc(thandle_t)
     return 0;  // the stream's owner closes it
 }
 
+// The close procedure of a handle that owns its stream.
+int CxTiffDeleteProc(thandle_t fd)
+{
+    delete Stream(fd);
+    return 0;
+}
+
 toff_t CxTiffSizeProc(thandle_t fd)
 {
     long size = Stream(fd)->Size();
@@ -88,31 +95,55 @@ int SilentHandler(TIFF*, void*, const char*, const char*, va_list)
     return 1;  // handled: nothing reaches libtiff's default handlers
 }
 
-}  // namespace
-
-TIFF* CxTIFFClientOpen(const char* name, const char* mode, CxFile* stream)
+TIFF* ClientOpen(const char* name, const char* mode, CxFile* stream, TIFFCloseProc close)
 {
-    if (!stream) return nullptr;
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (!options) return nullptr;
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(CxImage::CXIMAGE_MAX_MEMORY));
     TIFFOpenOptionsSetErrorHandlerExtR(options, SilentHandler, nullptr);
     TIFFOpenOptionsSetWarningHandlerExtR(options, SilentHandler, nullptr);
-    TIFF* tif = TIFFClientOpenExt(name, mode, stream, CxTiffReadProc, CxTiffWriteProc, CxTiffSeekProc,
-                                  CxTiffCloseProc, CxTiffSizeProc, CxTiffMapProc, CxTiffUnmapProc, options);
+    TIFF* tif = TIFFClientOpenExt(name, mode, stream, CxTiffReadProc, CxTiffWriteProc, CxTiffSeekProc, close,
+                                  CxTiffSizeProc, CxTiffMapProc, CxTiffUnmapProc, options);
     TIFFOpenOptionsFree(options);
     return tif;
 }
 
-TIFF* CxTIFFOpen(CxFile* stream, const char* mode)
+// Messages libtiff sends before a handle exists go to its process-wide
+// handlers; those are silenced once.
+void SilenceLibtiff()
 {
-    // Messages libtiff sends before a handle exists go to its process-wide
-    // handlers; those are silenced once.
     static const bool silenced = [] {
         TIFFSetErrorHandler(nullptr);
         TIFFSetWarningHandler(nullptr);
         return true;
     }();
     (void)silenced;
+}
+
+}  // namespace
+
+TIFF* CxTIFFClientOpen(const char* name, const char* mode, CxFile* stream)
+{
+    if (!stream) return nullptr;
+    return ClientOpen(name, mode, stream, CxTiffCloseProc);
+}
+
+TIFF* CxTIFFOpen(CxFile* stream, const char* mode)
+{
+    SilenceLibtiff();
     return CxTIFFClientOpen("TIFF IMAGE", mode, stream);
+}
+
+TIFF* CxTIFFOpenOwning(std::unique_ptr<CxFile> stream, const char* mode)
+{
+    SilenceLibtiff();
+    if (!stream) return nullptr;
+    TIFF* tif = ClientOpen("TIFF IMAGE", mode, stream.get(), CxTiffDeleteProc);
+    if (tif) stream.release();
+    return tif;
+}
+
+bool CxTIFFOwnsStream(TIFF* tif)
+{
+    return TIFFGetCloseProc(tif) == CxTiffDeleteProc;
 }

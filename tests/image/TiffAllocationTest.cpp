@@ -6,6 +6,7 @@
 // that the image library's C allocations fail too.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <malloc.h>
@@ -267,6 +268,30 @@ Outcome EncodeOutcome(const std::function<bool(CxImageTIF&, CxMemFile&)>& encode
     return outcome;
 }
 
+// Pages appended through the FILE* form to a temporary stdio stream, the
+// last one completing the file.
+Outcome StdioOutcome(CxImage& image)
+{
+    StopFailing();
+    FILE* fp = tmpfile();
+    if (!fp) return Outcome{false, "no temporary file", {}};
+    RestartFailing();
+    CxImageTIF tif;
+    tif.Ghost(&image);
+    Outcome outcome;
+    outcome.ok = tif.Encode(fp, true) && tif.Encode(fp, true) && tif.Encode(fp, false);
+    StopFailing();
+    outcome.message = tif.GetLastError();
+    if (outcome.ok) {
+        long size = (fseek(fp, 0, SEEK_END) == 0) ? ftell(fp) : -1;
+        outcome.made.resize(size > 0 ? size_t(size) : 0);
+        rewind(fp);
+        outcome.ok = size > 0 && fread(outcome.made.data(), 1, outcome.made.size(), fp) == outcome.made.size();
+    }
+    fclose(fp);
+    return outcome;
+}
+
 TEST(TiffAllocation, EncodeReportsEveryFailure)
 {
     struct Case {
@@ -295,6 +320,7 @@ TEST(TiffAllocation, EncodeReportsEveryFailure)
                 return tif.Encode(&file, pages, 2);
             });
         });
+        ExpectEveryFailureReported([&] { return StdioOutcome(image); });
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "FormatTools.h"
 #include "ImageJudges.h"
 #include "ImageProbe.h"
 #include "image/CxIOFile.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-enum class Palette { BlackFirst, WhiteFirst, Colour, GreyIdentity, Ramp17 };
+enum class Palette { BlackFirst, WhiteFirst, NavyYellow, Colour, GreyIdentity, Ramp17 };
 
 // A picture of odd size with random pixels and the palette asked.
 std::unique_ptr<ImageProbe> MakeImage(DWORD bpp, Palette palette, bool alpha, DWORD width = 23, DWORD height = 9,
@@ -34,6 +35,7 @@ std::unique_ptr<ImageProbe> MakeImage(DWORD bpp, Palette palette, bool alpha, DW
     }
     if (palette == Palette::BlackFirst) image->SetPalette(std::vector<RGBQUAD>{{0, 0, 0, 0}, {255, 255, 255, 0}}.data(), 2);
     if (palette == Palette::WhiteFirst) image->SetPalette(std::vector<RGBQUAD>{{255, 255, 255, 0}, {0, 0, 0, 0}}.data(), 2);
+    if (palette == Palette::NavyYellow) image->SetPalette(std::vector<RGBQUAD>{{128, 0, 0, 0}, {0, 255, 255, 0}}.data(), 2);
     for (DWORD i = 0; i < image->Head().biSizeImage; i++) image->Info().pImage[i] = BYTE(random());
     if (alpha) {
         image->AlphaCreate();
@@ -59,6 +61,7 @@ struct DepthCase {
 const DepthCase kDepths[] = {
     {"bilevel black first", 1, Palette::BlackFirst, false, "1", "0", "4", "1", "", ""},
     {"bilevel white first", 1, Palette::WhiteFirst, false, "1", "0", "4", "1", "", ""},
+    {"bilevel navy and yellow", 1, Palette::NavyYellow, false, "P", "3", "4", "1", "", ""},
     {"4-bit colour", 4, Palette::Colour, false, "P", "3", "5", "1", "", ""},
     {"4-bit grey ramp", 4, Palette::Ramp17, false, "P", "3", "5", "1", "", ""},
     {"4-bit dark identity", 4, Palette::GreyIdentity, false, "P", "3", "5", "1", "", ""},
@@ -78,8 +81,6 @@ TEST(TiffEncode, EveryDepthReadsBackExactlyWithItsTags)
         std::vector<unsigned char> expected = ExpectedRgba(*image);
         std::string path = JudgePath("depth", "tif");
         ASSERT_TRUE(image->Save(path.c_str(), CXIMAGE_FORMAT_TIF)) << image->GetLastError();
-        // A bilevel picture is written white-is-zero; it looks the same.
-        EXPECT_EQ(ExpectedRgba(*image), expected);
 
         PilPicture back = PilDump(path);
         ASSERT_TRUE(back.ok) << back.error;
@@ -144,19 +145,35 @@ TEST(TiffEncode, StripsHoldAboutEightKilobytes)
     }
 }
 
-// The bilevel picture's palette and bytes are turned in the image itself.
-TEST(TiffEncode, BilevelBlackFirstIsInvertedInPlace)
+// A 1-bit picture of two colours other than black and white keeps them
+// under every compression libtiff writes for one bit, as ImageMagick and PIL
+// read the file; black and white pictures stay white-is-zero.
+TEST(TiffEncode, BilevelColoursSurviveEveryCompression)
 {
-    auto image = MakeImage(1, Palette::BlackFirst, false, 8, 1);
-    image->Info().pImage[0] = 0x0F;
-    CxMemFile file;
-    file.Open();
-    CxImageTIF tif;
-    tif.Ghost(image.get());
-    ASSERT_TRUE(tif.Encode(&file));
-    EXPECT_EQ(image->Info().pImage[0], 0xF0);
-    EXPECT_EQ(image->GetPaletteColor(0).rgbRed, 255);
-    EXPECT_EQ(image->GetPaletteColor(1).rgbRed, 0);
+    // The default (Group 4), none, Group 3, Group 4, LZW, Deflate, PackBits.
+    const DWORD compressions[] = {0, 1, 3, 4, 5, 8, 32773};
+    const struct {
+        Palette palette;
+        const char* photometric;
+    } palettes[] = {{Palette::NavyYellow, "3"}, {Palette::BlackFirst, "0"}, {Palette::WhiteFirst, "0"}};
+    for (DWORD compression : compressions) {
+        for (const auto& p : palettes) {
+            SCOPED_TRACE("compression " + std::to_string(compression) + ", photometric " + p.photometric);
+            auto image = MakeImage(1, p.palette, false, 37, 6, compression + 7);
+            image->SetCodecOption(compression, CXIMAGE_FORMAT_TIF);
+            std::string path = JudgePath("bilevel", "tif");
+            ASSERT_TRUE(image->Save(path.c_str(), CXIMAGE_FORMAT_TIF)) << image->GetLastError();
+            std::string dump = TiffDump(path);
+            EXPECT_EQ(TiffTag(dump, 0, "Photometric (262)"), p.photometric) << dump;
+            EXPECT_EQ(TiffTag(dump, 0, "BitsPerSample (258)"), "1");
+            std::vector<unsigned char> expected = ExpectedRgba(*image);
+            EXPECT_EQ(FirstDifference(expected, MagickRgba(path), int(image->GetWidth())), "") << "ImageMagick";
+            PilPicture back = PilDump(path);
+            ASSERT_TRUE(back.ok) << back.error;
+            EXPECT_EQ(FirstDifference(expected, back.bytes, back.width), "") << "PIL";
+            remove(path.c_str());
+        }
+    }
 }
 
 // Resolution and the image's TIFF compression option reach the file.
@@ -208,21 +225,35 @@ std::vector<std::unique_ptr<ImageProbe>> ThreePages()
     return pages;
 }
 
-void ExpectThreePages(const std::string& path, const std::vector<std::unique_ptr<ImageProbe>>& pages)
+// The file holds the three pictures, one a page, as tiffinfo and PIL read it.
+void ExpectThreePictures(const std::string& path, const std::vector<std::unique_ptr<ImageProbe>>& pages)
 {
     EXPECT_EQ(TiffPageCount(path), 3);
-    std::string dump = TiffDump(path);
     for (int i = 0; i < 3; i++) {
         SCOPED_TRACE("page " + std::to_string(i + 1));
         PilPicture back = PilDump(path, "--frame " + std::to_string(i));
         ASSERT_TRUE(back.ok) << back.error;
         EXPECT_EQ(back.frames, 3);
         EXPECT_EQ(FirstDifference(ExpectedRgba(*pages[i]), back.bytes, back.width), "");
-        std::string n = std::to_string(i + 1);
-        EXPECT_EQ(TiffTag(dump, i, "SubFileType (254)"), "2") << dump;
-        EXPECT_EQ(TiffTag(dump, i, "PageNumber (297)"), n + " " + n);
-        EXPECT_EQ(TiffTag(dump, i, "PageName (285)"), "Page " + n + "\\0");
     }
+}
+
+// PageNumber holds the page's index from 0 and the page count, 0 when the
+// writer could not know it; tiffinfo shows the pair.
+void ExpectThreePages(const std::string& path, const std::vector<std::unique_ptr<ImageProbe>>& pages, int count)
+{
+    ExpectThreePictures(path, pages);
+    std::string dump = TiffDump(path);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        EXPECT_EQ(TiffTag(dump, i, "SubFileType (254)"), "2") << dump;
+        EXPECT_EQ(TiffTag(dump, i, "PageNumber (297)"), std::to_string(i) + " " + std::to_string(count));
+        EXPECT_EQ(TiffTag(dump, i, "PageName (285)"), "Page " + std::to_string(i + 1) + "\\0");
+    }
+    std::string info = Tool("tiffinfo", "'" + path + "'");
+    for (int i = 0; i < 3; i++)
+        EXPECT_NE(info.find("Page Number: " + std::to_string(i) + "-" + std::to_string(count)), std::string::npos)
+            << info;
 }
 
 TEST(TiffEncode, PagesAppendedOneByOneToAReadWriteFile)
@@ -243,28 +274,262 @@ TEST(TiffEncode, PagesAppendedOneByOneToAReadWriteFile)
             }
         }
         fclose(fp);
-        ExpectThreePages(path, pages);
+        ExpectThreePages(path, pages, 0);
         remove(path.c_str());
     }
 }
 
-// libtiff reads back the directory it wrote before linking the next one: a
-// write-only stream fails on the second page, with a message.
-TEST(TiffEncode, AppendingToAWriteOnlyStreamFailsCleanly)
+// Fills a stretch of the stack below the caller, where a page writer's
+// frames lay a call ago.
+__attribute__((noinline)) void ScribbleStack()
+{
+    volatile unsigned char junk[32768];
+    for (size_t i = 0; i < sizeof junk; i++) junk[i] = 0xA5;
+}
+
+// Appends a page through the FILE* form from `depth` frames further down.
+__attribute__((noinline)) bool AppendAtDepth(CxImageTIF& writer, FILE* fp, bool append, int depth)
+{
+    volatile char frame[256];
+    frame[0] = 0;
+    if (depth > 0) return AppendAtDepth(writer, fp, append, depth - 1) && frame[0] == 0;
+    return writer.Encode(fp, append);
+}
+
+// Pages appended one by one to a stdio stream, each from another depth of
+// the caller's stack with the stack scribbled over between them: every page
+// is in the file.
+TEST(TiffEncode, PagesAppendedOneByOneThroughAStdioStream)
 {
     auto pages = ThreePages();
-    std::string path = JudgePath("writeonly", "tif");
-    FILE* fp = fopen(path.c_str(), "wb");
-    ASSERT_NE(fp, nullptr);
-    CxIOFile file(fp);
-    CxImageTIF writer;
-    writer.Ghost(pages[0].get());
-    ASSERT_TRUE(writer.Encode(&file, true)) << writer.GetLastError();
-    writer.Ghost(pages[1].get());
-    EXPECT_FALSE(writer.Encode(&file, true));
-    EXPECT_STREQ(writer.GetLastError(), "Error saving TIFF directory");
-    fclose(fp);
-    remove(path.c_str());
+    const int depths[] = {0, 5, 2};
+    for (bool closeWithLastPage : {false, true}) {
+        SCOPED_TRACE(closeWithLastPage ? "last page without append" : "completed by destruction");
+        std::string path = JudgePath("stdio", "tif");
+        FILE* fp = fopen(path.c_str(), "w+b");
+        ASSERT_NE(fp, nullptr);
+        {
+            CxImageTIF writer;
+            for (int i = 0; i < 3; i++) {
+                ScribbleStack();
+                writer.Ghost(pages[i].get());
+                bool append = !(closeWithLastPage && i == 2);
+                ASSERT_TRUE(AppendAtDepth(writer, fp, append, depths[i])) << writer.GetLastError();
+            }
+        }
+        fclose(fp);
+        ExpectThreePages(path, pages, 0);
+        remove(path.c_str());
+    }
+}
+
+// libtiff reads back the directory it wrote before linking the next one, so
+// a stream that cannot be read is refused before anything is written, by
+// every form that appends; a single page needs no reading back. It also
+// writes the header and the links in place, which a stream opened for
+// appending cannot do: refused by every form.
+TEST(TiffEncode, StreamsThatCannotHoldPagesAreRefused)
+{
+    auto pages = ThreePages();
+    CxImage* array[] = {pages[0].get(), pages[1].get(), pages[2].get()};
+    const char* unreadable = "CxImageTIF: appending pages needs a stream that can be read back";
+    const char* appending = "CxImageTIF: a stream opened for appending cannot be written in place";
+    typedef std::function<bool(CxImageTIF&, FILE*)> Write;
+    const Write stdioAppend = [](CxImageTIF& t, FILE* fp) { return t.Encode(fp, true); };
+    const Write objectAppend = [](CxImageTIF& t, FILE* fp) {
+        CxIOFile file(fp);
+        return t.Encode(&file, true);
+    };
+    const Write stdioArray = [&](CxImageTIF& t, FILE* fp) { return t.Encode(fp, array, 3); };
+    const Write objectArray = [&](CxImageTIF& t, FILE* fp) {
+        CxIOFile file(fp);
+        return t.Encode(&file, array, 3);
+    };
+    const Write stdioPage = [](CxImageTIF& t, FILE* fp) { return t.Encode(fp, false); };
+    const Write dispatch = [](CxImageTIF& t, FILE* fp) { return t.Encode(fp, CXIMAGE_FORMAT_TIF); };
+    const Write arrayOfOne = [&](CxImageTIF& t, FILE* fp) { return t.Encode(fp, array, 1); };
+    struct Case {
+        const char* mode;
+        const char* name;
+        Write write;
+        const char* refusal;  // null: written, one page
+    };
+    const Case cases[] = {
+        {"wb", "stdio append", stdioAppend, unreadable},
+        {"wb", "file object append", objectAppend, unreadable},
+        {"wb", "stdio array", stdioArray, unreadable},
+        {"wb", "file object array", objectArray, unreadable},
+        {"wb", "stdio single page", stdioPage, nullptr},
+        {"wb", "dispatch", dispatch, nullptr},
+        {"wb", "stdio array of one", arrayOfOne, nullptr},
+        {"ab", "stdio single page", stdioPage, appending},
+        {"ab", "dispatch", dispatch, appending},
+        {"a+b", "stdio append", stdioAppend, appending},
+        {"a+b", "file object array", objectArray, appending},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode) + " " + c.name);
+        std::string path = JudgePath("refused", "tif");
+        FILE* fp = fopen(path.c_str(), c.mode);
+        ASSERT_NE(fp, nullptr);
+        {
+            CxImageTIF writer;
+            writer.Ghost(pages[0].get());
+            EXPECT_EQ(c.write(writer, fp), c.refusal == nullptr) << writer.GetLastError();
+            if (c.refusal) {
+                EXPECT_STREQ(writer.GetLastError(), c.refusal);
+            }
+            EXPECT_EQ(ferror(fp), 0);
+        }
+        fclose(fp);
+        if (c.refusal) {
+            EXPECT_EQ(ReadFileBytes(path).size(), 0u);
+        } else {
+            EXPECT_EQ(TiffPageCount(path), 1);
+        }
+        remove(path.c_str());
+    }
+}
+
+// A file that holds a page already gets the new pages after it, numbered
+// on from it.
+TEST(TiffEncode, PagesAddedToAnExistingFile)
+{
+    auto pages = ThreePages();
+    CxImage* rest[] = {pages[1].get(), pages[2].get()};
+    struct Case {
+        const char* name;
+        std::function<bool(CxImageTIF&, FILE*)> add;
+        const char* count;
+    };
+    const Case cases[] = {
+        {"one by one",
+         [&](CxImageTIF& t, FILE* fp) {
+             t.Ghost(pages[1].get());
+             if (!t.Encode(fp, true)) return false;
+             t.Ghost(pages[2].get());
+             return t.Encode(fp, false);
+         },
+         "0"},
+        {"array", [&](CxImageTIF& t, FILE* fp) { return t.Encode(fp, rest, 2); }, "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = JudgePath("existing", "tif");
+        ASSERT_TRUE(pages[0]->Save(path.c_str(), CXIMAGE_FORMAT_TIF)) << pages[0]->GetLastError();
+        FILE* fp = fopen(path.c_str(), "r+b");
+        ASSERT_NE(fp, nullptr);
+        {
+            CxImageTIF writer;
+            EXPECT_TRUE(c.add(writer, fp)) << writer.GetLastError();
+        }
+        fclose(fp);
+        ExpectThreePictures(path, pages);
+        std::string dump = TiffDump(path);
+        for (int i = 1; i < 3; i++)
+            EXPECT_EQ(TiffTag(dump, i, "PageNumber (297)"), std::to_string(i) + " " + c.count) << dump;
+        remove(path.c_str());
+    }
+}
+
+// Pages go to the stream of the first page until the file is completed: a
+// page for another stream is refused, and the first file is completed.
+TEST(TiffEncode, APageForAnotherStreamIsRefused)
+{
+    auto pages = ThreePages();
+    CxMemFile first, second;
+    first.Open();
+    second.Open();
+    std::string firstPath = JudgePath("first", "tif"), secondPath = JudgePath("second", "tif");
+    FILE* firstFp = fopen(firstPath.c_str(), "w+b");
+    FILE* secondFp = fopen(secondPath.c_str(), "w+b");
+    ASSERT_TRUE(firstFp && secondFp);
+    {
+        CxImageTIF memory, stdio;
+        memory.Ghost(pages[0].get());
+        stdio.Ghost(pages[0].get());
+        ASSERT_TRUE(memory.Encode(&first, true)) << memory.GetLastError();
+        ASSERT_TRUE(stdio.Encode(firstFp, true)) << stdio.GetLastError();
+        memory.Ghost(pages[1].get());
+        stdio.Ghost(pages[1].get());
+        EXPECT_FALSE(memory.Encode(&second, true));
+        EXPECT_FALSE(stdio.Encode(secondFp, true));
+        for (CxImageTIF* t : {&memory, &stdio})
+            EXPECT_STREQ(t->GetLastError(), "CxImageTIF: pages are being appended to another stream");
+    }
+    EXPECT_EQ(second.Size(), 0);
+    BYTE* bytes = first.GetBuffer(false);
+    std::string memoryPath = JudgePath("first-memory", "tif");
+    ASSERT_TRUE(WriteWholeFile(memoryPath, std::vector<unsigned char>(bytes, bytes + first.Size())));
+    fclose(firstFp);
+    fclose(secondFp);
+    for (const std::string& path : {memoryPath, firstPath}) {
+        EXPECT_EQ(TiffPageCount(path), 1) << path;
+        remove(path.c_str());
+    }
+    EXPECT_EQ(ReadFileBytes(secondPath).size(), 0u);
+    remove(secondPath.c_str());
+}
+
+// What the caller can see of an image: its pixel block (header, palette,
+// rows), its alpha plane and its information record.
+std::string Snapshot(ImageProbe& image)
+{
+    std::string bytes(reinterpret_cast<const char*>(image.Dib()), image.GetSize());
+    if (image.Alpha()) bytes.append(reinterpret_cast<const char*>(image.Alpha()), image.GetWidth() * image.GetHeight());
+    bytes.append(reinterpret_cast<const char*>(&image.Info()), sizeof(CXIMAGEINFO));
+    return bytes;
+}
+
+// Every way of writing TIFF leaves the caller's image as it was.
+TEST(TiffEncode, EncodingLeavesTheImageAsItWas)
+{
+    struct Writer {
+        const char* name;
+        std::function<bool(ImageProbe&, CxMemFile&)> write;
+    };
+    const Writer writers[] = {
+        {"dispatch", [](ImageProbe& i, CxMemFile& f) { return i.Encode(&f, CXIMAGE_FORMAT_TIF); }},
+        {"format object",
+         [](ImageProbe& i, CxMemFile& f) {
+             CxImageTIF t;
+             t.Ghost(&i);
+             return t.Encode(&f, false);
+         }},
+        {"appended pages",
+         [](ImageProbe& i, CxMemFile& f) {
+             CxImageTIF t;
+             t.Ghost(&i);
+             return t.Encode(&f, true) && t.Encode(&f, true);
+         }},
+        {"array",
+         [](ImageProbe& i, CxMemFile& f) {
+             CxImage* array[] = {&i, &i};
+             CxImageTIF t;
+             return t.Encode(&f, array, 2);
+         }},
+    };
+    const struct {
+        const char* name;
+        DWORD bpp;
+        Palette palette;
+        bool alpha;
+    } images[] = {
+        {"bilevel black first", 1, Palette::BlackFirst, false}, {"bilevel white first", 1, Palette::WhiteFirst, false},
+        {"bilevel colours", 1, Palette::NavyYellow, false},     {"4-bit", 4, Palette::Colour, false},
+        {"8-bit grey alpha", 8, Palette::GreyIdentity, true},   {"24-bit alpha", 24, Palette::Colour, true},
+    };
+    for (const auto& w : writers) {
+        for (const auto& c : images) {
+            SCOPED_TRACE(std::string(w.name) + ", " + c.name);
+            auto image = MakeImage(c.bpp, c.palette, c.alpha);
+            std::string before = Snapshot(*image);
+            CxMemFile file;
+            file.Open();
+            ASSERT_TRUE(w.write(*image, file)) << image->GetLastError();
+            EXPECT_TRUE(Snapshot(*image) == before);
+        }
+    }
 }
 
 TEST(TiffEncode, ManyImagesIntoOneMemoryFile)
@@ -278,7 +543,7 @@ TEST(TiffEncode, ManyImagesIntoOneMemoryFile)
     BYTE* bytes = memory.GetBuffer(false);
     std::string path = JudgePath("many", "tif");
     ASSERT_TRUE(WriteWholeFile(path, std::vector<unsigned char>(bytes, bytes + memory.Size())));
-    ExpectThreePages(path, pages);
+    ExpectThreePages(path, pages, 3);
     remove(path.c_str());
 }
 
