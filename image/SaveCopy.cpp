@@ -38,7 +38,7 @@ SaveCopy::SaveCopy(const char* filename)
             return;
         }
         close(fd);
-        mode = st.st_mode & 07777;
+        mode = st.st_mode & 0777;
         existing = true;
     } else if (errno != ENOENT) {
         Refused(errno);
