@@ -41,7 +41,8 @@ void CxImageWBMP::WriteWbmp(EncodeSink& sink)
     EncodeBuffer row(rowBytes, "WBMP: out of memory");
     for (LONG y = head.biHeight - 1; y >= 0; y--) {
         const BYTE* bits = info.pImage + (size_t)y * info.dwEffWidth;
-        for (size_t i = 0; i < rowBytes; i++) row.Get()[i] = BYTE((bits[i] ^ flip) & (i + 1 < rowBytes ? 0xFF : lastMask));
+        for (size_t i = 0; i < rowBytes; i++)
+            row.Get()[i] = BYTE((bits[i] ^ flip) & (i + 1 < rowBytes ? 0xFF : lastMask));
         sink.Write(row.Get(), rowBytes);
     }
 }
