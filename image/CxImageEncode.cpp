@@ -122,7 +122,12 @@ bool CxImage::Save(const char* filename, DWORD imagetype)
     }
     ReasonKeepingFile file(copy.Stream());
     if (!Encode(&file, imagetype)) {
-        if (file.Reason()) SetLastError((std::string(info.szLastError) + ": " + ReasonText(file.Reason())).c_str());
+        // The encoder's text, with the format when it does not name it, and
+        // the system's reason when a write failed.
+        std::string text = info.szLastError;
+        if (text.find(format) == std::string::npos) text = std::string("Cannot save ") + format + " file: " + text;
+        if (file.Reason()) text = text + ": " + ReasonText(file.Reason());
+        SetLastError(text.c_str());
         return false;
     }
     if (!copy.Commit()) {

@@ -163,6 +163,7 @@ struct FullDisk {
     DWORD id;
     DWORD bpp;
     const char* text;  // the format's message, before the system's reason
+    bool grey = false;
 };
 
 void PrintTo(const FullDisk& c, std::ostream* os) { *os << "format " << c.id << ", " << c.bpp << " bpp"; }
@@ -184,6 +185,7 @@ TEST_P(SaveOnAFullDisk, KeepsTheOldPictureAndSaysWhy)
 
     CxImage image;
     Noise(image, c.bpp);
+    if (c.grey) image.SetGrayPalette();
     {
         FileSizeLimit limit(4096);
         ASSERT_TRUE(limit.Set());
@@ -217,9 +219,46 @@ INSTANTIATE_TEST_SUITE_P(
                     FullDisk{CXIMAGE_FORMAT_SKA, 8, "Error saving SKA file"},
                     FullDisk{CXIMAGE_FORMAT_JP2, 24, "Error saving JP2 file"},
                     FullDisk{CXIMAGE_FORMAT_JPC, 24, "Error saving JPC file"},
+                    FullDisk{CXIMAGE_FORMAT_PGX, 8, "Error saving PGX file", true},
                     FullDisk{CXIMAGE_FORMAT_PNM, 24, "Error saving PNM file"},
                     FullDisk{CXIMAGE_FORMAT_RAS, 24, "Error saving RAS file"},
                     FullDisk{CXIMAGE_FORMAT_MNG, 24, "could not write MNG stream"}));
+
+struct Refusal {
+    DWORD id;
+    const char* picture;  // "empty", "1 bit", "24 bit"
+    const char* text;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << "format " << c.id << ", " << c.picture; }
+
+class SaveRefused : public testing::TestWithParam<Refusal> {};
+
+// An encoder that refuses the picture leaves the file that was there, and
+// its text names the format.
+TEST_P(SaveRefused, KeepsTheOldFileAndNamesTheFormat)
+{
+    const std::string picture = GetParam().picture;
+    Folder folder;
+    std::string path = folder / "picture.img";
+    ASSERT_TRUE(WriteWholeFile(path, {'o', 'l', 'd'}));
+    CxImage image;
+    if (picture != "empty") Pattern(image, 5, 5, picture == "1 bit" ? 1 : 24);
+    EXPECT_FALSE(image.Save(path.c_str(), GetParam().id));
+    EXPECT_STREQ(image.GetLastError(), GetParam().text);
+    EXPECT_EQ(ReadFileBytes(path), "old");
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"picture.img"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveRefused,
+    testing::Values(Refusal{CXIMAGE_FORMAT_PNG, "empty", "Cannot save PNG file: null image!!!"},
+                    Refusal{CXIMAGE_FORMAT_TGA, "1 bit", "Cannot save TGA file: Bit depth must be 8 or 24"},
+                    Refusal{CXIMAGE_FORMAT_WBMP, "24 bit", "Can't save this image as WBMP"},
+                    Refusal{CXIMAGE_FORMAT_JP2, "1 bit",
+                            "Cannot save JP2 file: JasPer can save only RGB or GrayScale images"},
+                    Refusal{CXIMAGE_FORMAT_RAW, "24 bit", "Save RAW not supported"},
+                    Refusal{16, "24 bit", "Encode: Unknown format"}));
 
 // A new file gets the usual permissions; one saved over keeps its own.
 TEST(SaveCopy, KeepsTheFilesPermissions)
