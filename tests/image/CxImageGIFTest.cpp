@@ -472,6 +472,11 @@ TEST_P(GifRefused, SaysWhyAndWritesNothing)
         PaletteImage(*frame, 2, 2, 8, NOISE);
         frame->SetFrameOffset(-1, 0);
         TwoFrames(image, frame);
+    } else if (what == "frame past the screen's reach") {
+        CxImage* frame = new CxImage;
+        PaletteImage(*frame, 10, 2, 8, NOISE);
+        frame->SetFrameOffset(65530, 0);
+        TwoFrames(image, frame);
     } else if (what == "image too high") {
         image.Create(1, 65536, 8);
     } else if (what == "true colour too wide") {
@@ -493,6 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"null first frame", "multipage GIF, no images!"},
         Refusal{"frame too wide", "GIF images are at most 65535 pixels wide and high"},
         Refusal{"frame offset negative", "GIF frame offsets must lie between 0 and 65535"},
+        Refusal{"frame past the screen's reach", "GIF frames must lie within a screen of 65535 x 65535 pixels"},
         Refusal{"image too high", "GIF images are at most 65535 pixels wide and high"},
         Refusal{"true colour too wide", "GIF images are at most 65535 pixels wide and high"},
         Refusal{"empty image", "null image!!!"}));
