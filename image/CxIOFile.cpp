@@ -25,9 +25,9 @@ CxIOFile::~CxIOFile()
 bool CxIOFile::Open(const char* filename, const char* mode)
 {
     if (m_fp || !filename || !mode) return false;
-    // A file read is a regular file: a FIFO or device would hold the
-    // reader up for ever. A write may go to a device (/dev/full, say).
-    m_fp = mode[0] == 'r' ? FopenRegularFile(filename, mode) : fopen(filename, mode);
+    // Only a regular file: a FIFO would hold the caller up for ever, or
+    // kill it with SIGPIPE once its reader left.
+    m_fp = FopenRegularFile(filename, mode);
     if (!m_fp) return false;
     m_bCloseFile = true;
     return true;

@@ -95,7 +95,9 @@ public:
     static int CompareColors(const void* a, const void* b);
 
     // --- encoding ---
-    // Writes the named file; when that fails no file is left under the name.
+    // Writes the named file (a regular file, or a new one; through a link,
+    // the file it points to) by a copy renamed into place: when the save
+    // fails, the file stays as it was and the text names format and reason.
     bool Save(const char* filename, DWORD imagetype);
     bool Encode(FILE* hFile, DWORD imagetype);
     bool Encode(CxFile* hFile, DWORD imagetype);

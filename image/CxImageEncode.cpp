@@ -1,7 +1,9 @@
 // Saving: the named-file and C-stream entries, the pre-flight check every
 // encoder runs, and the dispatch from a format id to its format object.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
+#include <string>
 
 #include "image/CxImage.h"
 #include "image/CxIOFile.h"
@@ -19,6 +21,7 @@
 #include "image/CxImageWBMP.h"
 #include "image/CxImageWMF.h"
 #include "image/CxImageTIF.h"
+#include "image/SaveCopy.h"
 
 namespace {
 
@@ -35,30 +38,103 @@ bool EncodeAs(const CxImage* image, CxFile* hFile, char (&failure)[256], Options
     return false;
 }
 
-// Only a plain file is ours to delete; a device such as /dev/full is not.
-bool IsPlainFile(FILE* fp)
+// The name a save's messages give the format, or null for an id without one.
+const char* FormatName(DWORD imagetype)
 {
-    struct stat st;
-    return fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
+    switch (imagetype) {
+    case CXIMAGE_FORMAT_BMP: return "BMP";
+    case CXIMAGE_FORMAT_GIF: return "GIF";
+    case CXIMAGE_FORMAT_JPG: return "JPEG";
+    case CXIMAGE_FORMAT_PNG: return "PNG";
+    case CXIMAGE_FORMAT_ICO: return "ICO";
+    case CXIMAGE_FORMAT_TIF: return "TIFF";
+    case CXIMAGE_FORMAT_TGA: return "TGA";
+    case CXIMAGE_FORMAT_PCX: return "PCX";
+    case CXIMAGE_FORMAT_WBMP: return "WBMP";
+    case CXIMAGE_FORMAT_WMF: return "WMF";
+    case CXIMAGE_FORMAT_JP2: return "JP2";
+    case CXIMAGE_FORMAT_JPC: return "JPC";
+    case CXIMAGE_FORMAT_PGX: return "PGX";
+    case CXIMAGE_FORMAT_PNM: return "PNM";
+    case CXIMAGE_FORMAT_RAS: return "RAS";
+    case CXIMAGE_FORMAT_MNG: return "MNG";
+    case CXIMAGE_FORMAT_SKA: return "SKA";
+    case CXIMAGE_FORMAT_RAW: return "RAW";
+    default: return nullptr;
+    }
 }
+
+const char* ReasonText(int error)
+{
+    return error == ENXIO ? "not a regular file" : strerror(error);
+}
+
+// A stream that keeps why its first write failed, which the encoder's own
+// message does not say.
+class ReasonKeepingFile : public CxIOFile {
+public:
+    explicit ReasonKeepingFile(FILE* fp) : CxIOFile(fp) {}
+    int Reason() const { return m_error; }
+
+    size_t Write(const void* buffer, size_t size, size_t count) override
+    {
+        errno = 0;
+        size_t written = CxIOFile::Write(buffer, size, count);
+        if (written != count) Keep();
+        return written;
+    }
+    bool PutC(unsigned char c) override
+    {
+        errno = 0;
+        return CxIOFile::PutC(c) || Keep();
+    }
+    bool Flush() override
+    {
+        errno = 0;
+        return CxIOFile::Flush() || Keep();
+    }
+
+private:
+    bool Keep()
+    {
+        if (!m_error) m_error = errno ? errno : EIO;
+        return false;
+    }
+    int m_error = 0;
+};
 
 }  // namespace
 
-// A file the encoder did not finish is removed, so that no truncated
-// picture stays behind under the name.
+// The picture goes to a copy beside the file, renamed into place once
+// written whole (see SaveCopy): a save that fails leaves the file as it
+// was, and says which format failed and why.
 bool CxImage::Save(const char* filename, DWORD imagetype)
 {
-    FILE* fp = fopen(filename, "wb");
-    if (!fp) return false;
-    bool ok = Encode(fp, imagetype);
-    bool plain = IsPlainFile(fp);
-    // A stream that cannot be closed may not have reached the disk.
-    if (fclose(fp) != 0 && ok) {
-        SetLastError("Save: error closing the file");
-        ok = false;
+    const char* format = FormatName(imagetype);
+    if (!format) {
+        SetLastError("Encode: Unknown format");
+        return false;
     }
-    if (!ok && plain) remove(filename);
-    return ok;
+    SaveCopy copy(filename);
+    if (!copy.Stream()) {
+        SetLastError((std::string("Cannot save ") + format + " file: " + ReasonText(copy.Error())).c_str());
+        return false;
+    }
+    ReasonKeepingFile file(copy.Stream());
+    if (!Encode(&file, imagetype)) {
+        // The encoder's text, with the format when it does not name it, and
+        // the system's reason when a write failed.
+        std::string text = info.szLastError;
+        if (text.find(format) == std::string::npos) text = std::string("Cannot save ") + format + " file: " + text;
+        if (file.Reason()) text = text + ": " + ReasonText(file.Reason());
+        SetLastError(text.c_str());
+        return false;
+    }
+    if (!copy.Commit()) {
+        SetLastError((std::string("Error saving ") + format + " file: " + ReasonText(copy.Error())).c_str());
+        return false;
+    }
+    return true;
 }
 
 bool CxImage::Encode(FILE* hFile, DWORD imagetype)

@@ -16,6 +16,25 @@ constexpr DWORD TILE_HEIGHT = 15;
 // GIF stores sizes and positions in 16 bits.
 constexpr LONG GIF_MAX_COORD = 65535;
 
+// Whether every index of the frame names the same colour in the global
+// table, so that its own table can be left out.
+bool SharesGlobalTable(const CxImage& frame, const CxImage& global)
+{
+    if (frame.GetNumColors() > global.GetNumColors()) return false;
+    for (DWORD i = 0; i < frame.GetNumColors(); i++) {
+        RGBQUAD a = frame.GetPaletteColor(BYTE(i)), b = global.GetPaletteColor(BYTE(i));
+        if (a.rgbRed != b.rgbRed || a.rgbGreen != b.rgbGreen || a.rgbBlue != b.rgbBlue) return false;
+    }
+    return true;
+}
+
+// The logical screen: large enough for the frame at its offset.
+void GrowScreen(const CxImage& frame, LONG xOffset, LONG yOffset, LONG& width, LONG& height)
+{
+    if (xOffset + LONG(frame.GetWidth()) > width) width = xOffset + LONG(frame.GetWidth());
+    if (yOffset + LONG(frame.GetHeight()) > height) height = yOffset + LONG(frame.GetHeight());
+}
+
 const char* const WRITE_ERROR = "Write Error in GIF file";
 
 }  // namespace
@@ -50,7 +69,9 @@ bool CxImageGIF::Encode(CxFile* fp)
         SetLastError(refusal);
         return false;
     }
-    WriteScreenHeader(fp);
+    LONG screenWidth = 0, screenHeight = 0;
+    GrowScreen(*this, info.xOffset, info.yOffset, screenWidth, screenHeight);
+    WriteScreenHeader(fp, screenWidth, screenHeight);
     WriteGraphicControl(fp);
     WriteCommentBlock(fp);
     WriteImageBlock(fp, false);
@@ -88,8 +109,16 @@ bool CxImageGIF::Encode(CxFile* fp, CxImage** pImages, int pagecount, bool bLoca
         return false;
     }
 
+    // The screen holds every frame; the first frame's colours are the
+    // global table, and a frame whose indices mean other colours brings
+    // its own.
+    LONG screenWidth = 0, screenHeight = 0;
+    for (int i = 0; i < pagecount; i++) {
+        frame.Ghost(pImages[i]);
+        GrowScreen(frame, frame.info.xOffset, frame.info.yOffset, screenWidth, screenHeight);
+    }
     frame.Ghost(pImages[0]);
-    frame.WriteScreenHeader(fp);
+    frame.WriteScreenHeader(fp, screenWidth, screenHeight);
     if (loopCount != 1) {
         frame.SetLoopCount(loopCount - 1 > 0 ? loopCount - 1 : 0);
         frame.WriteLoopBlock(fp);
@@ -101,7 +130,8 @@ bool CxImageGIF::Encode(CxFile* fp, CxImage** pImages, int pagecount, bool bLoca
         frame.WriteGraphicControl(fp);
         frame.info.dispmeth = ownDisposal;
         if (i == 0) WriteCommentBlock(fp);
-        frame.WriteImageBlock(fp, i > 0 && bLocalColorMap);
+        bool localTable = i > 0 && (bLocalColorMap || !SharesGlobalTable(*pImages[i], *pImages[0]));
+        frame.WriteImageBlock(fp, localTable);
     }
     PutByte(';', fp);
     writeFailed = writeFailed || frame.writeFailed;
@@ -116,7 +146,7 @@ bool CxImageGIF::EncodeTrueColor(CxFile* fp)
         SetLastError(refusal);
         return false;
     }
-    WriteScreenHeader(fp);
+    WriteScreenHeader(fp, head.biWidth, head.biHeight);
     WriteCommentBlock(fp);
 
     CxImageGIF tile;
@@ -157,10 +187,13 @@ const char* CxImageGIF::CheckGeometry() const
 {
     if (head.biWidth > GIF_MAX_COORD || head.biHeight > GIF_MAX_COORD)
         return "GIF images are at most 65535 pixels wide and high";
-    if (head.biBitCount <= 8
-        && (info.xOffset < 0 || info.xOffset > GIF_MAX_COORD || info.yOffset < 0
-            || info.yOffset > GIF_MAX_COORD))
+    if (head.biBitCount > 8) return nullptr;
+    if (info.xOffset < 0 || info.xOffset > GIF_MAX_COORD || info.yOffset < 0
+        || info.yOffset > GIF_MAX_COORD)
         return "GIF frame offsets must lie between 0 and 65535";
+    // The logical screen must reach the frame's far edges.
+    if (info.xOffset + head.biWidth > GIF_MAX_COORD || info.yOffset + head.biHeight > GIF_MAX_COORD)
+        return "GIF frames must lie within a screen of 65535 x 65535 pixels";
     return nullptr;
 }
 
@@ -175,11 +208,11 @@ bool CxImageGIF::Finish(CxFile* fp)
     return true;
 }
 
-void CxImageGIF::WriteScreenHeader(CxFile* fp)
+void CxImageGIF::WriteScreenHeader(CxFile* fp, LONG screenWidth, LONG screenHeight)
 {
     PutBytes("GIF89a", 6, fp);
-    WriteLe16(static_cast<WORD>(head.biWidth), fp);
-    WriteLe16(static_cast<WORD>(head.biHeight), fp);
+    WriteLe16(static_cast<WORD>(screenWidth), fp);
+    WriteLe16(static_cast<WORD>(screenHeight), fp);
     if (head.biClrUsed != 0) {
         int bits = head.biBitCount - 1;
         PutByte(static_cast<BYTE>(0x80 | ((bits << 5) & 0xFF) | bits), fp);  // flags

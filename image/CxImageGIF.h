@@ -47,7 +47,9 @@ protected:
     static constexpr int HSIZE = 5003;  // prime size of the LZW string table
 
     // Stream writers.
-    void WriteScreenHeader(CxFile* fp);
+    // The header, with the logical screen's size and this image's palette
+    // as the global table.
+    void WriteScreenHeader(CxFile* fp, LONG screenWidth, LONG screenHeight);
     void WriteLoopBlock(CxFile* fp);
     void WriteGraphicControl(CxFile* fp);
     void WriteCommentBlock(CxFile* fp);

@@ -146,22 +146,18 @@ void CxImageICO::WriteBitmap(EncodeSink& sink, const Layout& layout)
     WriteMask(sink, layout);
 }
 
-// The transparent entry goes out as four zero bytes; the image keeps its
-// colour.
+// The transparent entry goes out as four zero bytes, from a copy: the
+// image keeps its colour.
 void CxImageICO::WritePalette(EncodeSink& sink)
 {
     RGBQUAD* palette = GetPalette();
     if (!palette) return;
-    if (!HasTransIndex()) {
-        sink.Write(palette, GetPaletteSize());
-        return;
-    }
-    BYTE index = BYTE(info.nBkgndIndex);
-    RGBQUAD saved = GetPaletteColor(index);
-    SetPaletteColor(index, RGBQUAD{0, 0, 0, 0});
-    const char* error = RunEncoder([&] { sink.Write(palette, GetPaletteSize()); });
-    SetPaletteColor(index, saved);
-    if (error) throw error;
+    RGBQUAD written[256];
+    const DWORD count = GetNumColors() < 256 ? GetNumColors() : 256;
+    memcpy(written, palette, count * sizeof(RGBQUAD));
+    const DWORD trans = DWORD(info.nBkgndIndex & 0xFF);
+    if (HasTransIndex() && trans < count) written[trans] = RGBQUAD{0, 0, 0, 0};
+    sink.Write(written, count * sizeof(RGBQUAD));
 }
 
 void CxImageICO::WriteMask(EncodeSink& sink, const Layout& layout)

@@ -7,14 +7,16 @@
 
 namespace {
 
-const char* FormatName(DWORD imagetype)
+// The text a failed write of the format reports, or null for an id that is
+// none of the family.
+const char* WriteFailedText(DWORD imagetype)
 {
     switch (imagetype) {
-    case CXIMAGE_FORMAT_JP2: return "jp2";
-    case CXIMAGE_FORMAT_JPC: return "jpc";
-    case CXIMAGE_FORMAT_PGX: return "pgx";
-    case CXIMAGE_FORMAT_PNM: return "pnm";
-    case CXIMAGE_FORMAT_RAS: return "ras";
+    case CXIMAGE_FORMAT_JP2: return "Error saving JP2 file";
+    case CXIMAGE_FORMAT_JPC: return "Error saving JPC file";
+    case CXIMAGE_FORMAT_PGX: return "Error saving PGX file";
+    case CXIMAGE_FORMAT_PNM: return "Error saving PNM file";
+    case CXIMAGE_FORMAT_RAS: return "Error saving RAS file";
     default: return nullptr;
     }
 }
@@ -25,10 +27,10 @@ bool CxImageJAS::Encode(CxFile* hFile, DWORD imagetype)
 {
     if (EncodeSafeCheck(hFile)) return false;
     const char* error = nullptr;
-    const char* format = FormatName(imagetype);
+    m_writeFailed = WriteFailedText(imagetype);
     if (head.biClrUsed && !IsGrayScale()) {
         error = "JasPer can save only RGB or GrayScale images";
-    } else if (!format) {
+    } else if (!m_writeFailed) {
         error = "error: cannot encode image";
     } else if (imagetype == CXIMAGE_FORMAT_PGX && Components() != 1) {
         error = "PGX can save only GrayScale images";

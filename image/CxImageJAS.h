@@ -28,4 +28,7 @@ protected:
     const char* WriteRas(CxFile* hFile);
     // Writes every row, each padded with zero bytes to rowBytes.
     const char* WriteRows(CxFile* hFile, size_t rowBytes, bool bgr);
+
+    // What a failed write reports: "Error saving JP2 file", and so on.
+    const char* m_writeFailed = nullptr;
 };

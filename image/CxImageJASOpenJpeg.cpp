@@ -142,7 +142,7 @@ const char* CxImageJAS::EncodeJpeg2000(CxFile* hFile, DWORD imagetype, const cha
     if (!opj_setup_encoder(s.codec, &parameters, s.image)
         || !opj_start_compress(s.codec, s.image, s.stream) || !opj_encode(s.codec, s.stream)
         || !opj_end_compress(s.codec, s.stream))
-        return "error: cannot encode image";
-    if (!hFile->Flush()) return "error: cannot encode image";
+        return m_writeFailed;
+    if (!hFile->Flush()) return m_writeFailed;
     return nullptr;
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-const char* const WRITE_FAILED = "error: cannot encode image";
-
 bool WriteAll(CxFile* file, const void* data, size_t length)
 {
     return file->Write(data, 1, length) == length;
@@ -33,7 +31,7 @@ const char* CxImageJAS::WritePgx(CxFile* hFile)
     char header[64];
     int length = snprintf(header, sizeof(header), "PG ML + 8 %ld %ld\n", long(head.biWidth),
                           long(head.biHeight));
-    if (!WriteAll(hFile, header, size_t(length))) return WRITE_FAILED;
+    if (!WriteAll(hFile, header, size_t(length))) return m_writeFailed;
     return WriteRows(hFile, size_t(head.biWidth), false);
 }
 
@@ -43,7 +41,7 @@ const char* CxImageJAS::WritePnm(CxFile* hFile)
     char header[64];
     int length = snprintf(header, sizeof(header), "P%c\n%ld %ld\n255\n",
                           Components() == 1 ? '5' : '6', long(head.biWidth), long(head.biHeight));
-    if (!WriteAll(hFile, header, size_t(length))) return WRITE_FAILED;
+    if (!WriteAll(hFile, header, size_t(length))) return m_writeFailed;
     return WriteRows(hFile, size_t(head.biWidth) * Components(), false);
 }
 
@@ -54,7 +52,7 @@ const char* CxImageJAS::WriteRas(CxFile* hFile)
     const DWORD depth = Components() == 1 ? 8 : 24;
     const size_t rowBytes = (size_t(head.biWidth) * Components() + 1) & ~size_t(1);
     const unsigned long long dataLength = (unsigned long long)rowBytes * head.biHeight;
-    if (dataLength > 0xFFFFFFFFull) return WRITE_FAILED;
+    if (dataLength > 0xFFFFFFFFull) return "Image too large for RAS";
     BYTE header[32];
     PutBe32(header + 0, 0x59A66A95);                // magic
     PutBe32(header + 4, DWORD(head.biWidth));       // width
@@ -64,7 +62,7 @@ const char* CxImageJAS::WriteRas(CxFile* hFile)
     PutBe32(header + 20, 1);                        // type: standard
     PutBe32(header + 24, 0);                        // colour map type: none
     PutBe32(header + 28, 0);                        // colour map length
-    if (!WriteAll(hFile, header, sizeof(header))) return WRITE_FAILED;
+    if (!WriteAll(hFile, header, sizeof(header))) return m_writeFailed;
     return WriteRows(hFile, rowBytes, true);
 }
 
@@ -75,9 +73,9 @@ const char* CxImageJAS::WriteRows(CxFile* hFile, size_t rowBytes, bool bgr)
     const char* error = nullptr;
     for (LONG top = 0; top < head.biHeight && !error; top++) {
         TopRowSamples(top, row, bgr);
-        if (!WriteAll(hFile, row, rowBytes)) error = WRITE_FAILED;
+        if (!WriteAll(hFile, row, rowBytes)) error = m_writeFailed;
     }
     free(row);
-    if (!error && !hFile->Flush()) error = WRITE_FAILED;
+    if (!error && !hFile->Flush()) error = m_writeFailed;
     return error;
 }

@@ -3,10 +3,24 @@
 // destruction; the compressor is destroyed on both paths.
 #include "image/CxImageJPG.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "image/CxFile.h"
 #include "image/CxFileJpg.h"
+
+namespace {
+
+// libjpeg's message says why; the format goes in front of it.
+template <size_t N>
+void NameTheFormat(char (&text)[N])
+{
+    const std::string message = "Error saving JPEG file: " + std::string(text);
+    snprintf(text, N, "%s", message.c_str());
+}
+
+}  // namespace
 
 CxImageJPG::CxImageJPG() : CxImage(CXIMAGE_FORMAT_JPG), m_exif(nullptr), m_nSmoothing(0)
 {
@@ -47,6 +61,7 @@ bool CxImageJPG::Compress(CxFileJpg& dest)
     jerr.pub.error_exit = CxJpgErrorExit;
     if (setjmp(jerr.setjmp_buffer)) {
         jpeg_destroy_compress(&cinfo);
+        NameTheFormat(info.szLastError);
         return false;
     }
     jpeg_create_compress(&cinfo);

@@ -110,7 +110,14 @@ void CxImagePCX::BuildHeader(PcxHeader& header) const
     header.BytesPerLine = WORD(BytesPerLine());
     header.PaletteType = HasPalette() ? 0 : 1;
     if (GetBpp() == 1) {
-        memset(header.ColorMap[1], 255, 3);
+        // The darker colour, then the brighter one, which set bits mean (see
+        // CodeBitLines): black, white for a black-and-white image.
+        RGBQUAD c0 = GetPaletteColor(0), c1 = GetPaletteColor(1);
+        const bool invert = CompareColors(&c0, &c1) > 0;
+        const RGBQUAD darker = invert ? c1 : c0, brighter = invert ? c0 : c1;
+        BYTE map[2][3] = {{darker.rgbRed, darker.rgbGreen, darker.rgbBlue},
+                          {brighter.rgbRed, brighter.rgbGreen, brighter.rgbBlue}};
+        memcpy(header.ColorMap, map, sizeof(map));
     } else if (GetBpp() == 4) {
         for (int i = 0; i < 16; i++) {
             RGBQUAD c = GetPaletteColor(BYTE(i));
@@ -147,7 +154,9 @@ void CxImagePCX::CodeByteLines(EncodeSink& out, int planes)
 }
 
 // A 1-bit image whose entry 0 is the brighter colour is inverted, so that
-// set bits mean the brighter colour, as the header's map (black, white) says.
+// set bits mean the brighter colour, as the header's map (darker, brighter)
+// says; a reader that takes 1-bit files as black and white shows the
+// brighter colour white.
 void CxImagePCX::CodeBitLines(EncodeSink& out, DWORD bytesPerLine, int planes)
 {
     EncodeBuffer indices(GetWidth(), "PCX: out of memory");

@@ -27,6 +27,10 @@ struct PngLayout {
     int interlace;
     bool grey;   // the palette is the grey ramp of the image's depth
     bool alpha;  // rows carry the alpha plane
+    // With an alpha channel, pixels of the transparent colour go out fully
+    // transparent; the caller's alpha plane is only read.
+    bool markTrans;
+    RGBQUAD trans;
 };
 
 namespace {
@@ -80,7 +84,6 @@ void CxImagePNG::WriteStream(CxFile* hFile, PngSession& s)
                  layout.interlace, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
     SetTransparency(s, layout);
     SetPalette(s, layout);
-    if (layout.alpha && !layout.grey && HasTransIndex()) MarkTransparentPixels();
 
     size_t built = (size_t)(layout.bitDepth / 8) * layout.channels * GetWidth();
     size_t rowLength = built > info.dwEffWidth ? built : info.dwEffWidth;
@@ -127,6 +130,8 @@ PngLayout CxImagePNG::ChooseLayout() const
         layout.channels++;
         layout.bitDepth = 8;
     }
+    layout.markTrans = layout.alpha && !layout.grey && HasTransIndex();
+    layout.trans = GetTransColor();
     return layout;
 }
 
@@ -202,19 +207,6 @@ void CxImagePNG::SetPalette(PngSession& s, const PngLayout& layout)
     if (s.numTrans > 0) png_set_tRNS(s.png, s.info, s.trans, s.numTrans, nullptr);
 }
 
-// Pixels of the transparent colour become transparent in the alpha plane,
-// which this image shares with the caller's.
-void CxImagePNG::MarkTransparentPixels()
-{
-    RGBQUAD trans = GetTransColor();
-    for (LONG y = 0; y < head.biHeight; y++) {
-        for (LONG x = 0; x < head.biWidth; x++) {
-            RGBQUAD c = GetPixelColor(x, y, false);
-            if (memcmp(&c, &trans, sizeof(RGBQUAD)) == 0) AlphaSet(x, y, 0);
-        }
-    }
-}
-
 void CxImagePNG::BuildRow(BYTE* row, LONG y, const PngLayout& layout) const
 {
     if (!layout.alpha) {
@@ -231,7 +223,9 @@ void CxImagePNG::BuildRow(BYTE* row, LONG y, const PngLayout& layout) const
             *p++ = c.rgbGreen;
         }
         *p++ = c.rgbBlue;
-        *p = AlphaGetUnchecked(x, y);
+        bool trans = layout.markTrans && c.rgbRed == layout.trans.rgbRed
+                     && c.rgbGreen == layout.trans.rgbGreen && c.rgbBlue == layout.trans.rgbBlue;
+        *p = trans ? 0 : AlphaGetUnchecked(x, y);
     }
 }
 

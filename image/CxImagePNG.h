@@ -19,7 +19,6 @@ private:
     void SetBackground(PngSession& s);
     void SetTransparency(PngSession& s, const PngLayout& layout);
     void SetPalette(PngSession& s, const PngLayout& layout);
-    void MarkTransparentPixels();
     void BuildRow(BYTE* row, LONG y, const PngLayout& layout) const;
     void Release(PngSession& s);
 };

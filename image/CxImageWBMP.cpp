@@ -32,9 +32,19 @@ void CxImageWBMP::WriteWbmp(EncodeSink& sink)
     sink.PutC(0);  // fixed header
     if (!WriteMultiByteInt(sink.File(), GetWidth()) || !WriteMultiByteInt(sink.File(), GetHeight()))
         throw kWriteFailed;
-    size_t rowBytes = (GetWidth() + 7) / 8;
-    for (LONG y = head.biHeight - 1; y >= 0; y--)
-        sink.Write(info.pImage + (size_t)y * info.dwEffWidth, rowBytes);
+    // A set bit is white: when entry 0 is the brighter colour (a min-is-white
+    // image) the bits are inverted, and the bits past the last pixel stay 0.
+    RGBQUAD c0 = GetPaletteColor(0), c1 = GetPaletteColor(1);
+    const BYTE flip = CompareColors(&c0, &c1) > 0 ? 0xFF : 0x00;
+    const size_t rowBytes = (GetWidth() + 7) / 8;
+    const BYTE lastMask = BYTE(0xFF << ((8 - GetWidth() % 8) % 8));
+    EncodeBuffer row(rowBytes, "WBMP: out of memory");
+    for (LONG y = head.biHeight - 1; y >= 0; y--) {
+        const BYTE* bits = info.pImage + (size_t)y * info.dwEffWidth;
+        for (size_t i = 0; i < rowBytes; i++)
+            row.Get()[i] = BYTE((bits[i] ^ flip) & (i + 1 < rowBytes ? 0xFF : lastMask));
+        sink.Write(row.Get(), rowBytes);
+    }
 }
 
 bool CxImageWBMP::WriteMultiByteInt(CxFile* hFile, DWORD value)

@@ -1,6 +1,9 @@
 #include "platform/win32/WriterFiles.h"
 
+#include "platform/win32/ContainingFolder.h"
+
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -34,6 +37,20 @@ pid_t WriterOf(const std::string& entry, const std::string& bareName, const Writ
 }
 
 } // namespace
+
+std::string WriteTarget(const std::string& path)
+{
+    std::string target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        char link[PATH_MAX];
+        ssize_t n = readlink(target.c_str(), link, sizeof link);
+        if (n <= 0 || size_t(n) >= sizeof link)
+            return target;
+        std::string next(link, size_t(n));
+        target = next[0] == '/' ? next : ContainingFolder(target) + "/" + next;
+    }
+    return path; // a loop: no read gets through it either
+}
 
 int CreateWriterFile(const std::string& path, const WriterFileNames& names, mode_t mode, std::string& temp)
 {

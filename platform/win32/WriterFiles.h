@@ -12,6 +12,10 @@ struct WriterFileNames {
     const char* tail; // at the end: ".part" or ""
 };
 
+// The file a writer replaces: the path, or the file its chain of symbolic
+// links ends at (which need not exist yet). A loop of links gives the path.
+std::string WriteTarget(const std::string& path);
+
 // Makes one for path here and now (O_EXCL, never through a link, with the
 // mode given): its descriptor, and its name in temp; -1 when none can be
 // made.

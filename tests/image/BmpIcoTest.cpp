@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "CodecFixtures.h"
+#include "ImageJudges.h"
 #include "ImageProbe.h"
 #include "image/CxIOFile.h"
 #include "image/CxImageICO.h"
@@ -29,7 +30,7 @@ const RoundTrip kDepths[] = {{1, 13, false}, {4, 5, false}, {8, 5, false},
 class BmpRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 // PIL gives the exact pixels back; an alpha plane of a 24-bit image rides in
-// the fourth byte of 32-bit pixels, which PIL's BMP reader leaves out.
+// the fourth byte of 32-bit pixels, which the header's alpha mask names.
 TEST_P(BmpRoundTrip, OutsideReadersGetThePixels)
 {
     const RoundTrip& c = GetParam();
@@ -38,14 +39,14 @@ TEST_P(BmpRoundTrip, OutsideReadersGetThePixels)
     std::string path = TempPath("round", "bmp");
     std::vector<BYTE> bytes = EncodeBoth(image, CXIMAGE_FORMAT_BMP, path);
 
-    ExpectPilPixels(path, image, ExpectedRgbaWith(image, 255));
+    bool wide = c.alpha && c.bpp == 24;
+    ExpectPilPixels(path, image, ExpectedRgbaWith(image, wide ? -1 : 255));
     EXPECT_TRUE(Has(ThroughPamfile("bmptopnm '" + path + "'"), std::to_string(c.width) + " by 3"));
 
-    bool wide = c.alpha && c.bpp == 24;
     EXPECT_EQ(Le16(bytes, 28), wide ? 32u : c.bpp);  // biBitCount
     if (wide) {
         // Bottom row first, blue, green, red, alpha.
-        for (LONG x = 0; x < LONG(c.width); x++) EXPECT_EQ(bytes[54 + 4 * x + 3], image.AlphaGet(x, 0));
+        for (LONG x = 0; x < LONG(c.width); x++) EXPECT_EQ(bytes[138 + 4 * x + 3], image.AlphaGet(x, 0));
     }
     remove(path.c_str());
 }
@@ -56,6 +57,7 @@ struct BmpHeaderCase {
     DWORD width, height, bpp;
     bool alpha;
     unsigned fileSize, offBits, bitCount, sizeImage;
+    unsigned headerSize = 40, compression = 0;
 };
 
 void PrintTo(const BmpHeaderCase& c, std::ostream* os)
@@ -77,11 +79,11 @@ TEST_P(BmpHeader, FieldsDescribeTheFile)
     EXPECT_EQ(memcmp(bytes.data(), "BM", 2), 0);
     EXPECT_EQ(Le32(bytes, 2), c.fileSize);   // bfSize
     EXPECT_EQ(Le32(bytes, 10), c.offBits);   // bfOffBits
-    EXPECT_EQ(Le32(bytes, 14), 40u);         // biSize
+    EXPECT_EQ(Le32(bytes, 14), c.headerSize);  // biSize
     EXPECT_EQ(Le32(bytes, 18), c.width);     // biWidth
     EXPECT_EQ(Le32(bytes, 22), c.height);    // biHeight
     EXPECT_EQ(Le16(bytes, 28), c.bitCount);  // biBitCount
-    EXPECT_EQ(Le32(bytes, 30), 0u);          // biCompression
+    EXPECT_EQ(Le32(bytes, 30), c.compression); // biCompression
     EXPECT_EQ(Le32(bytes, 34), c.sizeImage); // biSizeImage
 }
 
@@ -89,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BmpHeader,
     testing::Values(BmpHeaderCase{3, 2, 24, false, 78, 54, 24, 24},
                     BmpHeaderCase{5, 3, 8, false, 1078 + 24, 1078, 8, 24},
-                    BmpHeaderCase{5, 3, 24, true, 54 + 60, 54, 32, 60},
+                    // BITMAPV5HEADER, BI_BITFIELDS.
+                    BmpHeaderCase{5, 3, 24, true, 138 + 60, 138, 32, 60, 124, 3},
                     // The alpha plane of a palette image is not written.
                     BmpHeaderCase{5, 3, 8, true, 1078 + 24, 1078, 8, 24},
                     BmpHeaderCase{13, 2, 1, false, 62 + 8, 62, 1, 8}));
@@ -264,5 +267,50 @@ TEST(IcoMultiImage, TwoImagesThroughOneObject)
     EXPECT_EQ(sizes.output, "[(16, 16), (300, 24)]\n");
     remove(path.c_str());
 }
+
+// --- alpha, as every reader takes it ---
+
+struct AlphaCase {
+    DWORD id;
+    const char* what;  // "graded", "transparent" (every pixel alpha 0), "opaque"
+};
+
+void PrintTo(const AlphaCase& c, std::ostream* os) { *os << "format " << c.id << ", " << c.what; }
+
+class AlphaReaders : public testing::TestWithParam<AlphaCase> {};
+
+// PIL and ImageMagick read the alpha plane back exactly, also when every
+// pixel is transparent (where a reader that guesses takes the fourth bytes
+// for padding) and when every pixel is opaque.
+TEST_P(AlphaReaders, PilAndImageMagickTakeTheAlpha)
+{
+    const std::string what = GetParam().what;
+    CxImage image;
+    Pattern(image, 6, 4, 24, true);
+    for (LONG y = 0; y < 4; y++)
+        for (LONG x = 0; x < 6; x++)
+            if (what != "graded") image.AlphaSet(x, y, what == "opaque" ? 255 : 0);
+    std::string path = TempPath("alpha", GetParam().id == CXIMAGE_FORMAT_BMP ? "bmp" : "ico");
+    EncodeBoth(image, GetParam().id, path);
+    std::vector<unsigned char> expected = ExpectedRgbaWith(image, -1);
+    {
+        SCOPED_TRACE("PIL");
+        ExpectPilPixels(path, image, expected);
+    }
+    std::vector<unsigned char> magick = MagickRgba(path);
+    // A transparent pixel's colour is not part of what it shows.
+    for (size_t i = 0; i < expected.size() && i < magick.size(); i += 4)
+        if (expected[i + 3] == 0 && magick[i + 3] == 0) memcpy(&magick[i], &expected[i], 3);
+    EXPECT_EQ(FirstDifference(expected, magick, 6), "") << "ImageMagick";
+    remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AlphaReaders,
+                         testing::Values(AlphaCase{CXIMAGE_FORMAT_BMP, "graded"},
+                                         AlphaCase{CXIMAGE_FORMAT_BMP, "transparent"},
+                                         AlphaCase{CXIMAGE_FORMAT_BMP, "opaque"},
+                                         AlphaCase{CXIMAGE_FORMAT_ICO, "graded"},
+                                         AlphaCase{CXIMAGE_FORMAT_ICO, "transparent"},
+                                         AlphaCase{CXIMAGE_FORMAT_ICO, "opaque"}));
 
 }  // namespace

@@ -71,15 +71,16 @@ TEST(CxIOFile, OpenOfAMissingFileFails)
     EXPECT_EQ(file.Size(), -1);
 }
 
-// Whatever stands at the name, a read opens at once or fails at once.
-TEST(CxIOFile, OnlyARegularFileOpensForReading)
+// Whatever stands at the name, an open for reading or writing succeeds or
+// fails at once: a FIFO without a reader would hold a write open for ever.
+TEST(CxIOFile, OnlyARegularFileOpens)
 {
     const std::string fifo = TempName("fifo"), folder = TempName("folder");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     alarm(20);  // a blocking open ends the program instead of the run
-    for (const std::string& name : {fifo, folder, std::string("/dev/zero")})
-        for (const char* mode : {"rb", "r+b"}) {
+    for (const std::string& name : {fifo, folder, std::string("/dev/zero"), std::string("/dev/null")})
+        for (const char* mode : {"rb", "r+b", "wb", "ab", "w+b"}) {
             CxIOFile file;
             EXPECT_FALSE(file.Open(name.c_str(), mode)) << name << " " << mode;
         }

@@ -353,6 +353,78 @@ TEST_F(GifAnimation, OneFrameIsASingleImage)
     remove(path.c_str());
 }
 
+// Frames with colours of their own: the second frame has another palette
+// and hangs past the first frame's size at its offset, the third is 1-bit
+// navy and yellow, the fourth 4-bit on the first 16 colours of the first
+// frame, so it shares the global table.
+class GifOwnColours : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        PaletteImage(image, 10, 6, 8, NOISE);
+        const DWORD sizes[4][3] = {{10, 6, 8}, {12, 8, 8}, {5, 5, 1}, {7, 3, 4}};
+        CxImage** frames = new CxImage*[4];
+        for (int i = 0; i < 4; i++) {
+            frames[i] = new CxImage;
+            PaletteImage(*frames[i], sizes[i][0], sizes[i][1], sizes[i][2], NOISE);
+        }
+        for (int i = 0; i < 256; i++) frames[1]->SetPaletteColor(BYTE(i), BYTE(255 - i), BYTE(i / 2), BYTE(i ^ 0x5A));
+        frames[1]->SetFrameOffset(4, 3);
+        frames[2]->SetPaletteColor(0, 0, 0, 128);
+        frames[2]->SetPaletteColor(1, 255, 255, 0);
+        frames[2]->SetFrameOffset(2, 1);
+        image.Frames() = frames;
+        image.Info().nNumFrames = 4;
+    }
+    ImageProbe image;
+};
+
+TEST_F(GifOwnColours, FramesKeepTheirColoursOnAScreenThatHoldsThem)
+{
+    std::string path = SaveGif(image, "own_colours");
+    std::string info = Tool("gifsicle", "--info '" + path + "'");
+    ExpectHasAll(info, {"4 images", "logical screen 16x11", "global color table [256]"});
+    // Each image's report runs to the next "+ image".
+    std::vector<std::string> images;
+    for (size_t at = info.find("+ image #"); at != std::string::npos;) {
+        size_t next = info.find("+ image #", at + 1);
+        images.push_back(info.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    ASSERT_EQ(images.size(), 4u) << info;
+    EXPECT_FALSE(Has(images[0], "local color table")) << images[0];
+    EXPECT_TRUE(Has(images[1], "local color table [256]")) << images[1];
+    EXPECT_TRUE(Has(images[2], "local color table [2]")) << images[2];
+    EXPECT_FALSE(Has(images[3], "local color table")) << images[3];
+
+    std::vector<Raster> frames = GiftopnmFrames(path);
+    ASSERT_EQ(frames.size(), 4u);
+    for (int i = 0; i < 4; i++) EXPECT_TRUE(frames[i] == RasterOf(*image.Frames()[i])) << "giftopnm, frame " << i;
+    // ImageMagick's frames on the screen: every one inside it, in its colours.
+    for (int i = 0; i < 4; i++) {
+        CxImage& frame = *image.Frames()[i];
+        std::string bytes = Tool("convert", "'" + path + "[" + std::to_string(i) + "]' -format '%W %H' info:");
+        EXPECT_EQ(bytes, "16 11") << "frame " << i;
+        std::string rgba = Tool("convert", "'" + path + "[" + std::to_string(i) + "]' +repage -depth 8 rgba:-");
+        Raster seen = RasterFromRgba(std::vector<unsigned char>(rgba.begin(), rgba.end()), int(frame.GetWidth()),
+                                     int(frame.GetHeight()));
+        EXPECT_TRUE(seen == RasterOf(frame)) << "ImageMagick, frame " << i;
+    }
+    remove(path.c_str());
+}
+
+// The single image's screen reaches its far edge, offset included.
+TEST(GifScreen, SingleImageAtAnOffset)
+{
+    CxImage image;
+    PaletteImage(image, 9, 4, 8, NOISE);
+    image.SetFrameOffset(3, 5);
+    std::string path = SaveGif(image, "single_offset");
+    std::string info = Tool("gifsicle", "--info '" + path + "'");
+    ExpectHasAll(info, {"logical screen 12x9", "+ image #0 9x4 at 3,5"});
+    remove(path.c_str());
+}
+
 // --- refusals, before the first byte ---
 
 struct Refusal {
@@ -400,6 +472,11 @@ TEST_P(GifRefused, SaysWhyAndWritesNothing)
         PaletteImage(*frame, 2, 2, 8, NOISE);
         frame->SetFrameOffset(-1, 0);
         TwoFrames(image, frame);
+    } else if (what == "frame past the screen's reach") {
+        CxImage* frame = new CxImage;
+        PaletteImage(*frame, 10, 2, 8, NOISE);
+        frame->SetFrameOffset(65530, 0);
+        TwoFrames(image, frame);
     } else if (what == "image too high") {
         image.Create(1, 65536, 8);
     } else if (what == "true colour too wide") {
@@ -421,6 +498,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"null first frame", "multipage GIF, no images!"},
         Refusal{"frame too wide", "GIF images are at most 65535 pixels wide and high"},
         Refusal{"frame offset negative", "GIF frame offsets must lie between 0 and 65535"},
+        Refusal{"frame past the screen's reach", "GIF frames must lie within a screen of 65535 x 65535 pixels"},
         Refusal{"image too high", "GIF images are at most 65535 pixels wide and high"},
         Refusal{"true colour too wide", "GIF images are at most 65535 pixels wide and high"},
         Refusal{"empty image", "null image!!!"}));
@@ -525,12 +603,15 @@ INSTANTIATE_TEST_SUITE_P(Points, GifShortWrite,
                                          ShortCase{"single", 2}, ShortCase{"animation", 2},
                                          ShortCase{"mosaic", 0}));
 
-TEST(GifShortWrite, FullDiskFailsTheSave)
+// A save refuses a device, so the full disk is a stream the caller opened.
+TEST(GifShortWrite, FullDiskFailsTheEncode)
 {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+    FILE* full = fopen("/dev/full", "wb");
+    if (!full) GTEST_SKIP() << "no /dev/full here";
     CxImage image;
     PaletteImage(image, 8, 8, 8, NOISE);
-    EXPECT_FALSE(image.Save("/dev/full", GIF));
+    EXPECT_FALSE(image.Encode(full, GIF));
+    fclose(full);
     EXPECT_STREQ(image.GetLastError(), "Write Error in GIF file");
 }
 

@@ -383,6 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ShortCase {
     DWORD id;
     bool grey;
+    const char* name;
 };
 
 void PrintTo(const ShortCase& c, std::ostream* os) { *os << "id " << c.id << (c.grey ? " grey" : " rgb"); }
@@ -404,15 +405,17 @@ TEST_P(JasShortWrite, FailsWherever)
     for (long room : {0L, 10L, 40L, size / 2, size - 1}) {
         ShortFile file(room);
         EXPECT_FALSE(image.Encode(&file, GetParam().id)) << "room " << room << " of " << size;
-        EXPECT_STREQ(image.GetLastError(), "error: cannot encode image") << "room " << room;
+        EXPECT_EQ(image.GetLastError(), std::string("Error saving ") + GetParam().name + " file") << "room " << room;
     }
     ShortFile enough(size);
     EXPECT_TRUE(image.Encode(&enough, GetParam().id)) << image.GetLastError();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, JasShortWrite,
-                         testing::Values(ShortCase{CXIMAGE_FORMAT_JP2, false}, ShortCase{CXIMAGE_FORMAT_JPC, true},
-                                         ShortCase{CXIMAGE_FORMAT_PGX, true}, ShortCase{CXIMAGE_FORMAT_PNM, false},
-                                         ShortCase{CXIMAGE_FORMAT_RAS, false}));
+                         testing::Values(ShortCase{CXIMAGE_FORMAT_JP2, false, "JP2"},
+                                         ShortCase{CXIMAGE_FORMAT_JPC, true, "JPC"},
+                                         ShortCase{CXIMAGE_FORMAT_PGX, true, "PGX"},
+                                         ShortCase{CXIMAGE_FORMAT_PNM, false, "PNM"},
+                                         ShortCase{CXIMAGE_FORMAT_RAS, false, "RAS"}));
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EncodeChecks.h"
+#include "FormatTools.h"
 #include "ImageProbe.h"
 #include "OutsideTools.h"
 #include "image/CxIOFile.h"
@@ -111,11 +112,12 @@ TEST_F(EncodeDispatch, SafeCheckRefusesNullStreamAndEmptyImage)
     EXPECT_EQ(memory.Size(), 0);
 }
 
-TEST_F(EncodeDispatch, SaveIntoAMissingFolderLeavesTheErrorAlone)
+// An earlier failure's text does not stand for this one.
+TEST_F(EncodeDispatch, SaveIntoAMissingFolderSaysWhy)
 {
     EXPECT_FALSE(image.Encode(static_cast<CxFile*>(nullptr), CXIMAGE_FORMAT_PNG));
     EXPECT_FALSE(image.Save("/nonexistent-folder/page.png", CXIMAGE_FORMAT_PNG));
-    EXPECT_STREQ(image.GetLastError(), "null file handler");
+    EXPECT_STREQ(image.GetLastError(), "Cannot save PNG file: No such file or directory");
 }
 
 // A failed save leaves no file under the name, not even an empty one.
@@ -128,45 +130,20 @@ TEST_F(EncodeDispatch, SaveWithAnUnknownIdLeavesNoFile)
     remove(path.c_str());
 }
 
-TEST_F(EncodeDispatch, SaveReportsAFullDiskAndLeavesTheDeviceAlone)
+// A device is not a file to save into: refused before anything is written.
+TEST_F(EncodeDispatch, SaveRefusesADeviceAndLeavesItAlone)
 {
     if (FileSize("/dev/full") < 0) GTEST_SKIP() << "no /dev/full here";
-    // The small file sits in the stream's buffer until fclose fails to write it.
     EXPECT_FALSE(image.Save("/dev/full", CXIMAGE_FORMAT_PNG));
-    EXPECT_STREQ(image.GetLastError(), "Save: error closing the file");
+    EXPECT_STREQ(image.GetLastError(), "Cannot save PNG file: not a regular file");
     struct stat st;
     ASSERT_EQ(stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
-// Files may grow to `bytes` only while this lives; a write past it fails
-// instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_signal = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_signal);
-    }
-    bool Set() const { return m_set; }
-
-private:
-    rlimit m_old{};
-    void (*m_signal)(int);
-    bool m_set = false;
-};
-
 // The disk gives out in the middle of the pixel data: the picture that was
-// there before is not left behind cut short.
-TEST(EncodeSave, FailingPartWayRemovesTheTruncatedFile)
+// there before stays as it was, and no cut-short copy is left beside it.
+TEST(EncodeSave, FailingPartWayKeepsTheOldPicture)
 {
     CxImage image;
     ASSERT_NE(image.Create(200, 200, 24), nullptr);
@@ -179,13 +156,15 @@ TEST(EncodeSave, FailingPartWayRemovesTheTruncatedFile)
     std::string path = TempPngPath("partway");
     ASSERT_TRUE(image.Save(path.c_str(), CXIMAGE_FORMAT_PNG)) << image.GetLastError();
     ASSERT_GT(FileSize(path), 65536);
+    const std::string old = ReadFileBytes(path);
+    image.SetPixelColor(0, 0, RGBQUAD{1, 2, 3, 0});
     {
         FileSizeLimit limit(16384);
         ASSERT_TRUE(limit.Set());
         EXPECT_FALSE(image.Save(path.c_str(), CXIMAGE_FORMAT_PNG));
     }
-    EXPECT_STREQ(image.GetLastError(), "Error saving PNG file");
-    EXPECT_EQ(FileSize(path), -1) << "a truncated picture stayed behind";
+    EXPECT_STREQ(image.GetLastError(), "Error saving PNG file: File too large");
+    EXPECT_TRUE(ReadFileBytes(path) == old) << "the old picture did not stay";
     EXPECT_TRUE(image.IsValid());
     // The name is free again for a save that succeeds.
     ASSERT_TRUE(image.Save(path.c_str(), CXIMAGE_FORMAT_PNG)) << image.GetLastError();

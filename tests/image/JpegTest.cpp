@@ -225,7 +225,8 @@ TEST(JpegShortWrite, FailsWithLibjpegsMessage)
     for (long room : {0L, 4095L, 4096L, 8191L, whole.Size() - 1}) {
         ShortFile file(room);
         EXPECT_FALSE(image.Encode(&file, CXIMAGE_FORMAT_JPG)) << room;
-        EXPECT_STREQ(image.GetLastError(), "Output file write error --- out of disk space?") << room;
+        EXPECT_STREQ(image.GetLastError(), "Error saving JPEG file: Output file write error --- out of disk space?")
+            << room;
     }
 }
 

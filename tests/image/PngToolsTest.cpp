@@ -324,6 +324,8 @@ TEST(PngTools, PaletteWithAlphaPlaneIsRgba)
     }
 }
 
+// The file's pixels of the transparent entry are transparent; the caller's
+// alpha plane is not touched.
 TEST(PngTools, PaletteWithAlphaPlaneAndTransparentIndexClearsThatEntrysAlpha)
 {
     ImageProbe image;
@@ -331,14 +333,16 @@ TEST(PngTools, PaletteWithAlphaPlaneAndTransparentIndexClearsThatEntrysAlpha)
     ASSERT_TRUE(image.AlphaCreate());
     image.SetTransIndex(4);
     Judged judged = SaveAndRead(image, "palettekey");
-    // Pixel (4, 0) and (1, 1) use entry 4.
-    EXPECT_EQ(image.AlphaGet(4, 0), 0);
-    EXPECT_EQ(image.AlphaGet(1, 1), 0);
-    EXPECT_EQ(image.AlphaGet(2, 1), 255);
+    for (LONG y = 0; y < 2; y++)
+        for (LONG x = 0; x < 6; x++) EXPECT_EQ(image.AlphaGet(x, y), 255) << x << "," << y;
     const ReadBack& back = judged.back;
     ASSERT_TRUE(back.ok) << back.error;
     EXPECT_EQ(back.mode, "RGBA");
-    EXPECT_TRUE(back.rgba == ExpectedRgba(image));
+    // Pixel (4, 0) and (1, 1) use entry 4; the top row is y = 1.
+    std::vector<unsigned char> expected = ExpectedRgba(image);
+    expected[(6 + 4) * 4 + 3] = 0;
+    expected[1 * 4 + 3] = 0;
+    EXPECT_TRUE(back.rgba == expected);
 }
 
 TEST(PngTools, TransparentColourOfRgbPicture)
@@ -364,7 +368,7 @@ TEST(PngTools, TransparentColourClearsAlphaOfRgbaPicture)
     image.Info().nBkgndColor = RGBQUAD{40, 60, 234, 0};
     image.Info().nBkgndIndex = 0;
     Judged judged = SaveAndRead(image, "rgbakey");
-    EXPECT_EQ(image.AlphaGet(1, 1), 0);
+    EXPECT_EQ(image.AlphaGet(1, 1), 255);  // the caller's plane stays
     EXPECT_EQ(image.AlphaGet(0, 1), 255);
     const ReadBack& back = judged.back;
     ASSERT_TRUE(back.ok) << back.error;

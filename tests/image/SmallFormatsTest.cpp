@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "CodecFixtures.h"
+#include "FormatTools.h"
+#include "ImageJudges.h"
 #include "ImageProbe.h"
 
 namespace {
@@ -336,5 +338,96 @@ TEST(SmallRefusal, RawAndWmfWithoutAStream)
         EXPECT_STREQ(image.GetLastError(), "");
     }
 }
+
+// --- two colours that are not black and white ---
+
+struct TwoColours {
+    const char* what;
+    RGBQUAD first, second;  // palette entries 0 and 1
+};
+
+void PrintTo(const TwoColours& c, std::ostream* os) { *os << c.what; }
+
+const RGBQUAD kBlack{0, 0, 0, 0}, kWhite{255, 255, 255, 0}, kNavy{128, 0, 0, 0}, kYellow{0, 255, 255, 0};
+
+const TwoColours kTwoColours[] = {{"black, white", kBlack, kWhite},
+                                  {"white, black", kWhite, kBlack},
+                                  {"navy, yellow", kNavy, kYellow},
+                                  {"yellow, navy", kYellow, kNavy}};
+
+// A 1-bit picture of the two colours, 13 x 3.
+void TwoColourImage(CxImage& image, const TwoColours& c)
+{
+    Pattern(image, 13, 3, 1);
+    image.SetPaletteColor(0, c.first);
+    image.SetPaletteColor(1, c.second);
+}
+
+// The picture in black and white: the brighter of its two colours white.
+Raster BlackAndWhite(const CxImage& image)
+{
+    RGBQUAD c0 = image.GetPaletteColor(0), c1 = image.GetPaletteColor(1);
+    const int whiteIndex = CxImage::CompareColors(&c0, &c1) > 0 ? 0 : 1;
+    Raster r{int(image.GetWidth()), int(image.GetHeight()), {}};
+    for (LONG y = LONG(image.GetHeight()) - 1; y >= 0; y--)
+        for (LONG x = 0; x < LONG(image.GetWidth()); x++)
+            r.rgb.insert(r.rgb.end(), 3, image.GetPixelIndex(x, y) == whiteIndex ? 255 : 0);
+    return r;
+}
+
+class PcxTwoColours : public testing::TestWithParam<TwoColours> {};
+
+// The header's map holds the two colours, darker first, and set bits mean
+// the brighter one: netpbm shows the colours; PIL, which reads a 1-bit PCX
+// as black and white, shows the brighter one white. Black and white keep
+// the map black, white. (ImageMagick 6 takes such files as black and white
+// with set bits black, also netpbm's own, so it does not judge here.)
+TEST_P(PcxTwoColours, ReadersShowThePalette)
+{
+    CxImage image;
+    TwoColourImage(image, GetParam());
+    std::string path = TempPath("two", "pcx");
+    std::vector<BYTE> b = EncodeBoth(image, CXIMAGE_FORMAT_PCX, path);
+    std::vector<Raster> netpbm = ParsePnm(Tool("pcxtoppm", "'" + path + "'"));
+    ASSERT_EQ(netpbm.size(), 1u);
+    EXPECT_TRUE(netpbm[0] == RasterOf(image)) << "pcxtoppm";
+    ReadBack pil = ReadWithPil(path);
+    ASSERT_TRUE(pil.ok) << pil.error;
+    EXPECT_TRUE(RasterFromRgba(pil.rgba, 13, 3) == BlackAndWhite(image)) << "PIL";
+
+    const RGBQUAD& c0 = GetParam().first;
+    const RGBQUAD& c1 = GetParam().second;
+    const bool brighterFirst = CxImage::CompareColors(&c0, &c1) > 0;
+    const RGBQUAD& darker = brighterFirst ? c1 : c0;
+    const RGBQUAD& brighter = brighterFirst ? c0 : c1;
+    std::vector<BYTE> map = {darker.rgbRed,   darker.rgbGreen,   darker.rgbBlue,
+                             brighter.rgbRed, brighter.rgbGreen, brighter.rgbBlue};
+    ASSERT_GE(b.size(), 128u);
+    EXPECT_TRUE(std::vector<BYTE>(b.begin() + 16, b.begin() + 22) == map);
+    remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, PcxTwoColours, testing::ValuesIn(kTwoColours));
+
+class WbmpTwoColours : public testing::TestWithParam<TwoColours> {};
+
+// WBMP holds black and white only, a set bit being white: the brighter of
+// the two colours comes out white, whichever entry holds it (a min-is-white
+// picture, entry 0 white, is not turned into its negative).
+TEST_P(WbmpTwoColours, TheBrighterColourIsWhite)
+{
+    CxImage image;
+    TwoColourImage(image, GetParam());
+    std::string path = TempPath("two", "wbmp");
+    EncodeBoth(image, CXIMAGE_FORMAT_WBMP, path);
+    std::vector<Raster> netpbm = ParsePnm(Tool("wbmptopbm", "'" + path + "'"));
+    ASSERT_FALSE(netpbm.empty());
+    EXPECT_TRUE(netpbm[0] == BlackAndWhite(image)) << "wbmptopbm";
+    std::vector<unsigned char> magick = MagickRgba(path);
+    EXPECT_TRUE(RasterFromRgba(magick, 13, 3) == BlackAndWhite(image)) << "ImageMagick";
+    remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Palettes, WbmpTwoColours, testing::ValuesIn(kTwoColours));
 
 }  // namespace

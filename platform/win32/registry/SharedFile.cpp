@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <map>
 #include <mutex>
 #include <cstdlib>
@@ -42,22 +41,6 @@ bool MakeFolders(const std::string& folder)
     if (parent != folder && !MakeFolders(parent))
         return false;
     return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-// The file a rewrite replaces: the path, or the file its chain of symbolic
-// links ends at (which need not exist yet).
-std::string WriteTarget(const std::string& path)
-{
-    std::string target = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        char link[PATH_MAX];
-        ssize_t n = readlink(target.c_str(), link, sizeof link);
-        if (n <= 0 || size_t(n) >= sizeof link)
-            return target;
-        std::string next(link, size_t(n));
-        target = next[0] == '/' ? next : ContainingFolder(target) + "/" + next;
-    }
-    return path; // a loop: no read gets through it either
 }
 
 // How often a wait for a lock looks whether the lock changed hands.

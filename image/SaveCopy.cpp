@@ -1,0 +1,96 @@
+#include "image/SaveCopy.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/win32/ContainingFolder.h"
+#include "platform/win32/RegularFile.h"
+#include "platform/win32/WriterFiles.h"
+
+namespace {
+
+const WriterFileNames kSaveCopyNames = {".save-", ""};
+
+}  // namespace
+
+// A file already at the name must be a regular one that we may write (a
+// read-only picture stays as it is); the copy then takes its permissions.
+SaveCopy::SaveCopy(const char* filename)
+{
+    if (!filename || !*filename) {
+        Refused(ENOENT);
+        return;
+    }
+    m_target = WriteTarget(filename);
+    mode_t mode = 0666;
+    bool existing = false;
+    struct stat st;
+    if (stat(m_target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            Refused(S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
+            return;
+        }
+        int fd = OpenRegularFile(m_target.c_str(), O_WRONLY);
+        if (fd < 0) {
+            Refused(errno);
+            return;
+        }
+        close(fd);
+        mode = st.st_mode & 0777;
+        existing = true;
+    } else if (errno != ENOENT) {
+        Refused(errno);
+        return;
+    }
+
+    const std::string folder = ContainingFolder(m_target) + "/";
+    const std::string hidden = "." + NameInFolder(m_target);
+    RemoveDeadWritersFiles(folder, hidden, kSaveCopyNames);
+    int fd = CreateWriterFile(folder + hidden, kSaveCopyNames, mode, m_temp);
+    if (fd < 0) {
+        m_temp.clear();
+        Refused(errno);
+        return;
+    }
+    if (existing) fchmod(fd, mode);  // the umask narrowed it
+    m_stream = fdopen(fd, "wb");
+    if (!m_stream) {
+        int error = errno;
+        close(fd);
+        Refused(error);
+    }
+}
+
+SaveCopy::~SaveCopy()
+{
+    if (m_stream) fclose(m_stream);
+    if (!m_temp.empty()) unlink(m_temp.c_str());
+}
+
+bool SaveCopy::Commit()
+{
+    if (!m_stream) return false;
+    FILE* stream = m_stream;
+    m_stream = nullptr;
+    // A stream that cannot be closed may not have reached the disk.
+    if (fclose(stream) != 0) return Refused(errno);
+    if (rename(m_temp.c_str(), m_target.c_str()) != 0) return Refused(errno);
+    m_temp.clear();
+    return true;
+}
+
+bool SaveCopy::Refused(int error)
+{
+    m_error = error ? error : EIO;
+    if (m_stream) {
+        fclose(m_stream);
+        m_stream = nullptr;
+    }
+    if (!m_temp.empty()) {
+        unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+    return false;
+}

@@ -1,0 +1,36 @@
+// Where CxImage::Save writes: a copy of the writer's own beside the named
+// file (beside the file its symbolic links end at), ".<name>.save-<pid>-<n>",
+// renamed over it once written whole. A save that fails leaves the old
+// picture, and any link to it, as they were. Only a regular file, or a name
+// where nothing is yet, is written: a FIFO, device or folder at the name is
+// refused without being waited on.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class SaveCopy {
+public:
+    // Makes the copy; on failure Stream() is null and Error() says why.
+    explicit SaveCopy(const char* filename);
+    // Removes a copy that was not put in place.
+    ~SaveCopy();
+    SaveCopy(const SaveCopy&) = delete;
+    SaveCopy& operator=(const SaveCopy&) = delete;
+
+    FILE* Stream() const { return m_stream; }
+    // errno of the step that failed; ENXIO for a name that is not a regular
+    // file.
+    int Error() const { return m_error; }
+
+    // Closes the copy and renames it over the file; false with Error() set.
+    bool Commit();
+
+private:
+    bool Refused(int error);
+
+    std::string m_target;  // where the name's links end
+    std::string m_temp;    // the copy, while it exists
+    FILE* m_stream = nullptr;
+    int m_error = 0;
+};
