@@ -1,7 +1,7 @@
 // The core's page devices with the engine's drawChar: the raster device
 // paints no text drawn through fonts, the text device keeps every character
-// that shows on the page, so not the invisible text (rendering mode 3) of
-// a scanned page's recognised words.
+// but invisible text (rendering mode 3), such as a scanned page's
+// recognised words over its picture.
 // Type 3 glyphs are painted as graphics by the raster device and reach the
 // text device as characters.
 #pragma once
