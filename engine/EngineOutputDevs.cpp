@@ -49,6 +49,8 @@ void EngineTextOutputDev::drawChar(GfxState* state, double x, double y, double d
 {
     if (g_pageDeviceOptions.drawRotatedTextInPicture != 0 && IsTextRotated(state) == 1)
         return; // left to the picture
+    if (state->getRender() == 3)
+        return; // invisible on the page, so not on the slide either
     TextOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
 }
 

@@ -1,5 +1,7 @@
 // The core's page devices with the engine's drawChar: the raster device
-// paints no text drawn through fonts, the text device keeps every character.
+// paints no text drawn through fonts, the text device keeps every character
+// but invisible text (rendering mode 3), such as a scanned page's
+// recognised words over its picture.
 // Type 3 glyphs are painted as graphics by the raster device and reach the
 // text device as characters.
 #pragma once

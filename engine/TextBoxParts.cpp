@@ -45,7 +45,7 @@ Cost PieceCost(const TextBlock* block, const WordPiece& piece, int mostIndent)
         cost.chars += code > 0xFFFF ? 2 : 1;
         cost.wide = cost.wide || code > 0xFF;
     }
-    if (piece.end == piece.word->getLength() && piece.word->getSpaceAfter())
+    if (piece.end == piece.word->getLength() && BlankAfter(piece.word))
         ++cost.chars;
     if (piece.lineStart)
         cost.Add({Indent(block, piece.line, mostIndent) + 1L, 2, false});

@@ -43,6 +43,41 @@ WordStyle StyleOf(const ScriptWriter* writer, const TextWord* word, float sy)
              writer->LookupFont(WordFontName(word)) };
 }
 
+namespace {
+
+// A blank's width in text faces, as a share of the font size: narrower than
+// the narrowest common blank (a quarter of the size or a little less),
+// wider than the kerning and letter spacing that set letters together.
+constexpr double kBlankShare = 0.2;
+
+// How far the next word starts after the word ends, along the line.
+double GapToNext(const TextWord* word, const TextWord* next)
+{
+    double x0, y0, x1, y1, nx0, ny0, nx1, ny1;
+    word->getBBox(&x0, &y0, &x1, &y1);
+    next->getBBox(&nx0, &ny0, &nx1, &ny1);
+    switch (word->getRotation()) {
+    case 1:
+        return ny0 - y1;
+    case 2:
+        return x0 - nx1;
+    case 3:
+        return y0 - ny1;
+    default:
+        return nx0 - x1;
+    }
+}
+
+} // namespace
+
+bool BlankAfter(const TextWord* word)
+{
+    if (word->getSpaceAfter())
+        return true;
+    const TextWord* next = word->nextWord();
+    return next && GapToNext(word, next) > kBlankShare * word->getFontSize();
+}
+
 void AppendWordText(std::string& text, const TextWord* word)
 {
     AppendWordText(text, word, 0, word->getLength());
@@ -52,7 +87,7 @@ void AppendWordText(std::string& text, const TextWord* word, int first, int end)
 {
     for (int i = first; i < end; ++i)
         text += EscapeChar(*word->getChar(i));
-    if (end == word->getLength() && word->getSpaceAfter())
+    if (end == word->getLength() && BlankAfter(word))
         text += ' ';
 }
 

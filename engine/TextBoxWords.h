@@ -24,6 +24,10 @@ struct WordStyle {
 
 WordStyle StyleOf(const ScriptWriter* writer, const TextWord* word, float sy);
 
+// Whether a blank follows the word on its line: the core marks one, or the
+// next word starts further on than a blank of the word's font is wide.
+bool BlankAfter(const TextWord* word);
+
 // The word's characters escaped, and one blank when a blank follows it.
 void AppendWordText(std::string& text, const TextWord* word);
 // Characters first to end of the word, and the blank after the last one.

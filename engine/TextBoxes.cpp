@@ -62,6 +62,26 @@ bool IsParagraphBreak(const TextLine* line, const TextLine* next)
     return std::fabs(a.yMin - b.yMin) >= kParagraphGap && std::fabs(a.yMax - b.yMax) >= kParagraphGap;
 }
 
+// Lines closer than a paragraph gap run on in one paragraph, yet they are
+// apart on the page: a blank between them, unless the first ends in one.
+void RunOn(RunState& state)
+{
+    if (state.text.back() != ' ')
+        state.text += ' ';
+}
+
+// After a line that another follows: a paragraph break, or the blank the
+// lines run on with.
+void EndLine(ScriptWriter* writer, RunState& state, const TextLine* line, const TextLine* next)
+{
+    if (state.text.empty())
+        return;
+    if (IsParagraphBreak(line, next))
+        EndRun(writer, state, 1);
+    else
+        RunOn(state);
+}
+
 void WriteBlockLine(ScriptWriter* writer, RunState& state, const TextBlock* block, const TextLine* line, float sy)
 {
     if (state.text.empty()) {
@@ -70,9 +90,8 @@ void WriteBlockLine(ScriptWriter* writer, RunState& state, const TextBlock* bloc
     }
     for (const TextWord* word = line->getWords(); word; word = word->getNext())
         AddWord(writer, state, word, sy);
-    const TextLine* next = line->getNext();
-    if (next && !state.text.empty() && IsParagraphBreak(line, next))
-        EndRun(writer, state, 1);
+    if (const TextLine* next = line->getNext())
+        EndLine(writer, state, line, next);
 }
 
 struct Box {
@@ -124,8 +143,8 @@ void WriteBlockPart(ScriptWriter* writer, const TextBlock* block, const std::vec
                                                      kMaxPartIndent)), ' ');
         AddWord(writer, state, piece.word, sy, piece.first, piece.end);
         const bool lastOfPart = k + 1 == part.size();
-        if (piece.lineEnd() && !lastOfPart && !state.text.empty() && IsParagraphBreak(piece.line, part[k + 1].line))
-            EndRun(writer, state, 1);
+        if (piece.lineEnd() && !lastOfPart)
+            EndLine(writer, state, piece.line, part[k + 1].line);
     }
     if (!state.text.empty())
         EndRun(writer, state, 1);

@@ -459,6 +459,15 @@ double RenderingDifference(const std::string& pagePdf, const std::string& slideP
     return diff.status == 0 ? std::atof(diff.output.c_str()) : -1;
 }
 
+// The pixels of a PNG darker than mid-grey, or -1 when it cannot be read.
+double DarkPixels(const std::string& png)
+{
+    CommandResult count = RunCommand("/usr/bin/python3 -c \"import sys; from PIL import Image\n"
+                                     "print(sum(1 for p in Image.open(sys.argv[1]).convert('L').getdata() if p < 128))\" " +
+                                     ShellQuote(png));
+    return count.status == 0 ? std::atof(count.output.c_str()) : -1;
+}
+
 TEST(ConversionReadBack, LibreOfficeShowsAnA0DeckAsThePage)
 {
     std::string work = FreshFolder("a0-deck");
@@ -472,6 +481,39 @@ TEST(ConversionReadBack, LibreOfficeShowsAnA0DeckAsThePage)
     double difference = RenderingDifference(pdf, work + "/A0.pdf", work + "/A0");
     EXPECT_GE(difference, 0) << "renderings of different sizes";
     EXPECT_LT(difference, 4) << "mean difference per channel; the renderings are in " << work;
+}
+
+// A scanned page: a picture of four lines, the same words invisible over
+// it, and one visible line. LibreOffice shows each line once: the four in
+// the picture, the visible one as the text of its box.
+TEST(ConversionReadBack, LibreOfficeShowsEachLineOfAScannedPageOnce)
+{
+    std::string work = FreshFolder("scanned-deck");
+    std::string pdf = std::string(WRITER_FIXTURES) + "/scanned.pdf";
+    std::string deck = work + "/scanned.ppt";
+    CorvaneSetup("");
+    ASSERT_EQ(Corvane(pdf.c_str(), deck.c_str(), ""), kCorvaneOk);
+    CommandResult poi = Describe(deck);
+    ASSERT_EQ(poi.status, 0) << poi.output;
+    std::string slide = PoiSlide(poi.output, 1);
+    EXPECT_NE(slide.find(" picture 0.000 0.000 900.000 450.000 PNG"), std::string::npos) << slide;
+    EXPECT_EQ(Count(slide, " textbox "), 1u) << slide;
+    EXPECT_NE(slide.find("text \"Visible caption\\u000d\""), std::string::npos) << slide;
+
+    CommandResult lo = ConvertToPdf({deck}, work);
+    ASSERT_EQ(lo.status, 0) << lo.output;
+    CommandResult text = RunCommand("pdftotext " + ShellQuote(work + "/scanned.pdf") + " -");
+    ASSERT_EQ(text.status, 0) << text.output;
+    EXPECT_EQ(Count(text.output, "Visible caption"), 1u) << text.output;
+    EXPECT_EQ(Count(text.output, "scanned line"), 0u) << text.output;
+    // Text drawn twice would darken the slide: LibreOffice's rendering holds
+    // about as many dark pixels as the page's (the caption's face differs a
+    // little), where each line doubled holds more than twice as many.
+    ASSERT_GE(RenderingDifference(pdf, work + "/scanned.pdf", work + "/scanned"), 0) << "renderings of different sizes";
+    const double page = DarkPixels(work + "/scanned-page.png"), shown = DarkPixels(work + "/scanned-slide.png");
+    ASSERT_GT(page, 0);
+    EXPECT_LT(shown / page, 1.3) << "the renderings are in " << work;
+    EXPECT_GT(shown / page, 0.8) << "the renderings are in " << work;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The engine's page devices on small PDFs made by Ghostscript: the raster
 // device paints no text drawn through fonts, the text device keeps all of
-// it, Type 3 glyphs are painted, clipping text modes clip nothing, and the
+// it but invisible text, Type 3 glyphs are painted, clipping text modes
+// clip nothing, and the
 // dumping text device writes a page separator after each non-empty page.
 #include "engine/DisplayPage.h"
 #include "engine/EngineOutputDevs.h"
@@ -273,6 +274,34 @@ TEST_F(PageDevices, ClippingTextModesLeaveThePictureUnclipped)
     EngineTextOutputDev text;
     DisplayPage(doc.get(), &text, 1);
     EXPECT_NE(PageText(&text).find("Clip"), std::string::npos);
+}
+
+// A line in each text rendering mode, 0 to 7, one under the other.
+const char* const renderModesPage = R"(%!PS
+<< /PageSize [300 300] >> setpagedevice
+/Helvetica findfont 14 scalefont setfont
+0 1 7 {
+  /mode exch def
+  gsave
+  20 270 mode 30 mul sub moveto
+  mode .settextrenderingmode (Mode) show mode 1 string cvs show
+  grestore
+} for
+showpage
+)";
+
+// Invisible text (mode 3) shows nowhere on the page, so it is no text of
+// the slide; every other mode, the clipping ones too, is.
+TEST_F(PageDevices, TheTextLayerKeepsEveryRenderingModeButInvisible)
+{
+    auto doc = Open("modes", renderModesPage);
+    EngineTextOutputDev text;
+    DisplayPage(doc.get(), &text, 1);
+    std::string all = PageText(&text);
+    for (int mode = 0; mode <= 7; ++mode) {
+        bool kept = all.find("Mode" + std::to_string(mode)) != std::string::npos;
+        EXPECT_EQ(kept, mode != 3) << "mode " << mode << ": " << all;
+    }
 }
 
 void Append(void* stream, const char* text, int length)

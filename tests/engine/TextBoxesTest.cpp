@@ -22,6 +22,7 @@
 #include "engine/ScriptWriterTempFiles.h"
 #include "engine/TextBoxWords.h"
 #include "engine/TextBoxes.h"
+#include "tests/support/PdfMaker.h"
 
 namespace {
 
@@ -94,9 +95,9 @@ TEST_F(FixtureTest, LinesApartBreakAndLinesCloseRunOn)
     // 14pt apart: a paragraph break, counted as one character.
     EXPECT_EQ(pages[0], Box(41, 85, 97, 48) + Text("%4F%6E%65") + Break() + Text("%54%77%6F") + Break() +
                             Font(1, 3, "Arial", 25) + Font(5, 3, "Arial", 25) + kEnd);
-    // 1pt (2.08 pixels) apart: the texts join without a blank.
-    EXPECT_EQ(pages[1], Box(41, 85, 123, 21) + Text("%48%65%6C%6C%6F%57%6F%72%6C%64") + Break() +
-                            Font(1, 10, "Arial", 25) + kEnd);
+    // 1pt (2.08 pixels) apart: one paragraph, the lines a blank apart.
+    EXPECT_EQ(pages[1], Box(41, 85, 123, 21) + Text("%48%65%6C%6C%6F %57%6F%72%6C%64") + Break() +
+                            Font(1, 11, "Arial", 25) + kEnd);
     // 2pt (4.17 pixels) apart in top and bottom: a break.
     EXPECT_EQ(pages[2], Box(41, 85, 123, 23) + Text("%48%65%6C%6C%6F") + Break() + Text("%57%6F%72%6C%64") +
                             Break() + Font(1, 5, "Arial", 25) + Font(7, 5, "Arial", 25) + kEnd);
@@ -154,6 +155,84 @@ TEST_F(FixtureTest, TextInClippingModesReachesTheTextBoxes)
     EXPECT_EQ(Count(boxes, Text("%43%6C%69%70") + Break()), 4u);
     for (int top : { 52, 177, 302, 427 })
         EXPECT_NE(boxes.find(Box(41, top, 121, 39)), std::string::npos) << top;
+}
+
+// The text of each box of the program, a paragraph break written as "|".
+std::vector<std::string> BoxTexts(const std::string& script)
+{
+    std::vector<std::string> boxes;
+    for (const std::string& line : Lines(script)) {
+        const std::string unescape = "strText = unescape(\"";
+        if (line.find("AddTextbox(") != std::string::npos)
+            boxes.emplace_back();
+        else if (line == "strText = vbCrLf" && !boxes.empty())
+            boxes.back() += '|';
+        else if (line.rfind(unescape, 0) == 0 && !boxes.empty()) {
+            const std::string text = line.substr(unescape.size(), line.size() - unescape.size() - 2);
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                if (text[i] == '%' && i + 2 < text.size()) {
+                    boxes.back() += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                    i += 2;
+                } else {
+                    boxes.back() += text[i];
+                }
+            }
+        }
+    }
+    return boxes;
+}
+
+// Words and lines the page sets apart are apart in the box text; words it
+// sets together stay together. Each page of the fixture is one case.
+TEST_F(FixtureTest, WordsAndLinesThePageSetsApartStayApart)
+{
+    const struct {
+        int page;
+        const char* what;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {1, "table heads", {"Table 1: People of the Nordic countries in 2020|Country Population (millions)|Norway 5.4|"}},
+        {2, "a raised footnote mark", {"Sources: national statistics offices, 2021|2 2020 estimate|"}},
+        {3, "numbered code", {"Listing 1: leaving early when x is set|1 int x = 0;|2 if (x) return;|"}},
+        {4, "a form line with its number at the right edge",
+         {"Attach Form 8903 35|Enter the amount from line 34 of this form here and on the next|"}},
+        {5, "single letters in two fonts", {"a + b|"}},
+        {6, "two runs of one word touching", {"Bold type|"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BoxTexts(Convert("apart.pdf", TextMode::Blocks, {c.page})), c.boxes) << c.what;
+}
+
+// A block too large for one box is cut into several; its lines that run
+// on are a blank apart there too.
+TEST_F(FixtureTest, LinesThatRunOnInABlockCutIntoBoxesStayApart)
+{
+    const int pairs = 1000;
+    const double height = pairs * 6 + 100;
+    std::string ps = "%!PS\n<< /PageSize [300 " + std::to_string(height) + "] >> setpagedevice\n"
+                     "/Courier findfont 5 scalefont setfont\n";
+    // Each pair as on the second page of lines.pdf: "World" a point lower
+    // than "Hello", over its end.
+    for (int i = 0; i < pairs; ++i) {
+        const double y = height - 50 - 6 * i;
+        ps += "20 " + std::to_string(y) + " moveto (Hello) show 22 " +
+              std::to_string(y - 1) + " moveto (World) show\n";
+    }
+    ScratchFolder folder;
+    std::string pdf = MakePdf(folder, "cut", ps + "showpage\n");
+    ScriptWriter* writer = CreateScriptWriter("/out/deck.ppt");
+    ASSERT_EQ(WriteFixtureSlides(writer, pdf, TextMode::Blocks), 1);
+    FinishAndRunScript(writer);
+    std::vector<std::string> boxes = BoxTexts(ScriptCapture::Text());
+    ASSERT_GT(boxes.size(), 1u);
+    std::size_t worlds = 0, apart = 0, cutBefore = 0;
+    for (const std::string& box : boxes) {
+        worlds += Count(box, "World");
+        apart += Count(box, "Hello World|");
+        cutBefore += box.rfind("World|", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(worlds, std::size_t(pairs));
+    EXPECT_EQ(apart + cutBefore, std::size_t(pairs));
 }
 
 TEST_F(FixtureTest, AWhitePageAndPagesOfOtherSizes)

@@ -81,7 +81,7 @@ TEST_F(WriterPoiTest, IndentsBreaksAndColumns)
                             "  text \"Column two\\u000dmore col two\\u000d\" wrap true" });
     std::string lines = Convert("lines.pdf");
     ExpectInOrder(lines, { "slides 3", "  text \"One\\u000dTwo\\u000d\" wrap true",
-                           "  text \"HelloWorld\\u000d\" wrap true", "  text \"Hello\\u000dWorld\\u000d\" wrap true" });
+                           "  text \"Hello World\\u000d\" wrap true", "  text \"Hello\\u000dWorld\\u000d\" wrap true" });
 }
 
 TEST_F(WriterPoiTest, PicturesAndSlideSizes)
