@@ -61,7 +61,9 @@ void NoteSourceFolder(int row, const CString& folder)
     }
 }
 
-void ConvertRow(const RunSettings& run, HWND list, int row)
+// setupResult is CorvaneSetup's: a page set that could not be made fails
+// every row with its code, and no row is converted with a wrong set.
+void ConvertRow(const RunSettings& run, int setupResult, HWND list, int row)
 {
     // In view before it reads "Converting", so a row never shows that
     // status out of sight.
@@ -71,7 +73,7 @@ void ConvertRow(const RunSettings& run, HWND list, int row)
     CString folder = SourceFolder(source);
     NoteSourceFolder(row, folder);
     CString output = MakeOutputPath(run.otherFolder ? run.outputFolder : folder, source, "ppt", run.overwrite);
-    int result = Corvane(source, output, run.password);
+    int result = setupResult != 0 ? setupResult : Corvane(source, output, run.password);
     std::string status = result == 0 ? kCompletedStatus : "Error: " + std::to_string(result);
     SetRowStatus(list, row, status.c_str());
 }
@@ -83,9 +85,9 @@ DWORD ConversionWorker(LPVOID lpParameter)
     auto* job = static_cast<ConversionJob*>(lpParameter);
     RunSettings run = TakeSettings();
     int count = int(SendMessageA(job->hwndList, LVM_GETITEMCOUNT, 0, 0));
-    CorvaneSetup(run.customRange ? run.pageRange : "");
+    const int setupResult = CorvaneSetup(run.customRange ? run.pageRange : "");
     for (int row = 0; row < count; ++row) {
-        ConvertRow(run, job->hwndList, row);
+        ConvertRow(run, setupResult, job->hwndList, row);
         if (job->bStop)
             break;
     }
