@@ -1,5 +1,6 @@
 #include "engine/ScriptWriterTempFiles.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -36,7 +37,7 @@ DWORD MakeTempFileName(DWORD bufferSize, char* buffer, const char* extension)
     char folder[MAX_PATH];
     DWORD folderLength = GetTempPathA(MAX_PATH, folder);
     if (folderLength == 0 || folderLength >= MAX_PATH)
-        return 0;
+        return errno = ENAMETOOLONG, 0;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         char name[MAX_PATH];
         if (GetTempFileNameA(folder, "tpf", 0, name) == 0)
@@ -44,7 +45,7 @@ DWORD MakeTempFileName(DWORD bufferSize, char* buffer, const char* extension)
         DeleteFileA(name);
         std::string full = std::string(name) + extension;
         if (full.size() + 1 > bufferSize)
-            return 0;
+            return errno = ENAMETOOLONG, 0;
         if (!ClaimFile(full.c_str()))
             continue;
         MarkPicture(g_tempFolder.Text(), full); // found again should this load be killed
@@ -52,7 +53,7 @@ DWORD MakeTempFileName(DWORD bufferSize, char* buffer, const char* extension)
         g_tempFiles.push_back(full);
         return DWORD(full.size());
     }
-    return 0;
+    return errno = EEXIST, 0;
 }
 
 void DeleteTempFiles()
