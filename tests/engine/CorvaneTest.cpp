@@ -805,7 +805,10 @@ TEST_F(Conversion, MemoryRunningOutIsMinusThreeOrEveryPageIsWhole)
         if (result == kCorvaneNoWriter) {
             ++refused;
             EXPECT_FALSE(std::filesystem::exists(out));
-            EXPECT_NE(run.printed.find("Can't create '" + out + "' file.\n"), std::string::npos) << run.printed;
+            // Memory that runs out while a picture is saved names the picture.
+            const bool named = run.printed.find("Can't create '" + out + "' file.\n") != std::string::npos ||
+                               run.printed.find("Can't write the picture of page ") != std::string::npos;
+            EXPECT_TRUE(named) << run.printed;
         } else {
             ++converted;
             ASSERT_EQ(result, kCorvaneOk) << run.printed;
