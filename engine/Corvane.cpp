@@ -24,6 +24,7 @@
 #include "platform/win32/Utf16.h"
 
 #include <Error.h>
+#include <ErrorCodes.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
 #include <goo/GooString.h>
@@ -58,17 +59,53 @@ std::vector<std::optional<GooString>> PasswordsToTry(const char* password)
     return passwords;
 }
 
+// The document does not open: no presentation is written.
+void CannotOpen(const char* pdfPath, const char* reason)
+{
+    std::printf("Can't open '%s': %s.\n", pdfPath, reason);
+}
+
+// Why the core could not read the document.
+const char* CoreOpenFailure(int errorCode)
+{
+    switch (errorCode) {
+    case errEncrypted:
+        return "the password does not open it";
+    case errBadCatalog:
+    case errDamaged:
+        return "it is damaged or is no PDF";
+    case errOpenFile:
+        return "it cannot be read";
+    default:
+        return "the PDF core cannot read it";
+    }
+}
+
+// Why the file itself could not be opened, from open's errno.
+const char* FileOpenFailure(int error)
+{
+    return error == ENXIO || error == EISDIR ? "it is no regular file"
+           : error != 0                      ? std::strerror(error)
+                                             : "it cannot be opened";
+}
+
 // The document read through the file layer, a fresh stream per attempt.
 std::unique_ptr<PDFDoc> OpenDocument(const char* pdfPath, const char* password)
 {
+    int errorCode = errNone;
     for (const std::optional<GooString>& secret : PasswordsToTry(password)) {
+        errno = 0;
         BaseStream* stream = OpenLayerStream(pdfPath);
-        if (!stream)
+        if (!stream) {
+            CannotOpen(pdfPath, FileOpenFailure(errno));
             return nullptr;
+        }
         auto doc = secret ? std::make_unique<PDFDoc>(stream, secret, secret) : std::make_unique<PDFDoc>(stream);
         if (doc->isOk())
             return doc;
+        errorCode = doc->getErrorCode();
     }
+    CannotOpen(pdfPath, CoreOpenFailure(errorCode));
     return nullptr;
 }
 

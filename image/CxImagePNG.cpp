@@ -5,7 +5,6 @@
 
 #include <png.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,7 +18,6 @@ struct PngSession {
     BYTE swappedIndex = 0;         // transparent entry swapped with entry 0
     BYTE trans[256] = {};          // tRNS values of a palette picture
     int numTrans = 0;
-    char message[200] = "";        // libpng's error, kept for the image's message
 };
 
 struct PngLayout {
@@ -45,11 +43,10 @@ void CxPngFlushData(png_structp png)
     if (!file || !file->Flush()) png_error(png, "Flush Error");
 }
 
-// libpng's error goes to the image's message, never to standard error.
-void CxPngError(png_structp png, png_const_charp message)
+// libpng's own messages never reach standard error: the encoder's
+// failure is the image's message.
+void CxPngError(png_structp png, png_const_charp)
 {
-    PngSession* s = static_cast<PngSession*>(png_get_error_ptr(png));
-    snprintf(s->message, sizeof(s->message), "Error saving PNG file: %s", message);
     png_longjmp(png, 1);
 }
 
@@ -72,11 +69,11 @@ bool CxImagePNG::Encode(CxFile* hFile)
 
 const char* CxImagePNG::WritePng(CxFile* hFile, PngSession& s)
 {
-    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &s, CxPngError, CxPngWarning);
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, CxPngError, CxPngWarning);
     if (!s.png) return "Failed to create PNG structure";
     s.info = png_create_info_struct(s.png);
     if (!s.info) return "Failed to initialize PNG info structure";
-    if (setjmp(png_jmpbuf(s.png))) return s.message[0] ? s.message : "Error saving PNG file";
+    if (setjmp(png_jmpbuf(s.png))) return "Error saving PNG file";
     WriteStream(hFile, s);
     return nullptr;
 }

@@ -258,13 +258,21 @@ TEST(RenderResolution, LowersOnlyPagesPastTheLargestSlide)
     }
 }
 
+// A document that does not open says why, in one line that names it.
 TEST_F(Conversion, ADocumentThatCannotBeOpenedGivesMinusTwo)
 {
     std::ofstream(folder.File("not.pdf")) << "this is no PDF";
-    const std::string inputs[] = {folder.File("missing.pdf"), folder.File("not.pdf")};
-    for (const std::string& pdf : inputs) {
+    const std::string locked = MakePdf(folder, "locked", helloPage, "-sOwnerPassword=owner -sUserPassword=user");
+    const std::pair<std::string, std::string> inputs[] = {
+        {folder.File("missing.pdf"), "No such file or directory"},
+        {folder.File("not.pdf"), "it is damaged or is no PDF"},
+        {folder.Path(), "it is no regular file"},
+        {locked, "the password does not open it"},
+    };
+    for (const auto& [pdf, reason] : inputs) {
         std::string out = folder.File("none.ppt");
-        EXPECT_EQ(Convert(pdf, out), kCorvaneCannotOpen) << pdf;
+        EXPECT_EQ(Convert(pdf, out, "wrong"), kCorvaneCannotOpen) << pdf;
+        EXPECT_EQ(printed, "Can't open '" + pdf + "': " + reason + ".\n");
         EXPECT_FALSE(std::filesystem::exists(out));
     }
 }
@@ -487,20 +495,30 @@ bool MountFullTemporaryFolder(const std::string& folder)
 }
 
 // A temporary folder with no room left fails the page picture: the line
-// names the picture and the system's reason, not the output, and nothing
-// is left in the folder.
+// names the picture and the system's reason, not the output; nothing goes
+// to standard error (libpng's own message included) and nothing is left in
+// the folder. The page is speckled, so that its picture is larger than a
+// stream's buffer and the encoder's own writes fail.
 TEST_F(Conversion, AFullTemporaryFolderNamesThePictureAndTheReason)
 {
-    const std::string pdf = MakePdf(folder, "hello", helloPage);
-    const std::string out = folder.File("full.ppt"), full = folder.File("full");
+    const std::string pdf = MakePdf(folder, "speckled", R"(%!PS
+<< /PageSize [300 200] >> setpagedevice
+1 1 3000 { pop rand 100 mod 100 div setgray rand 300 mod rand 200 mod 2 2 rectfill } for
+showpage
+)");
+    const std::string out = folder.File("full.ppt"), full = folder.File("full"), errors = folder.File("stderr");
     std::filesystem::create_directory(full);
     ChildRun run = RunInChild([&] {
         if (!MountFullTemporaryFolder(full))
             return 10;
         setenv("TMPDIR", full.c_str(), 1);
+        if (!std::freopen(errors.c_str(), "w", stderr))
+            return 12;
         int result = -Corvane(pdf.c_str(), out.c_str(), "");
+        std::fflush(stderr);
         return FilesIn(full) != std::vector<std::string>{"filler"} ? 11 : result;
     });
+    EXPECT_EQ(FileText(errors), "") << "standard error";
     ASSERT_TRUE(WIFEXITED(run.status)) << "the child ended by signal " << WTERMSIG(run.status);
     if (WEXITSTATUS(run.status) == 10)
         GTEST_SKIP() << "no tmpfs can be mounted here";
