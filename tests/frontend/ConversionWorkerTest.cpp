@@ -43,6 +43,9 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept
     }
 }
 
+// These deletes free what the news above took from malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory) noexcept
 {
     std::free(memory);
@@ -52,6 +55,7 @@ void operator delete(void* memory, std::size_t) noexcept
 {
     std::free(memory);
 }
+#pragma GCC diagnostic pop
 
 namespace {
 
