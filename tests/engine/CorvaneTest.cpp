@@ -79,6 +79,14 @@ bool IsPresentationFile(const std::string& path)
     return RunProgram({"file", "--mime-type", "-b", path}).output == "application/vnd.ms-powerpoint\n";
 }
 
+// Whether the trace holds the whole line. Conversions that tests beside
+// this one run may end this call's named processes and say so, so a trace
+// is searched, never compared whole.
+bool HasLine(const std::string& printed, const std::string& line)
+{
+    return printed.rfind(line, 0) == 0 || printed.find("\n" + line) != std::string::npos;
+}
+
 class Conversion : public testing::Test {
 protected:
     void SetUp() override
@@ -272,7 +280,7 @@ TEST_F(Conversion, ADocumentThatCannotBeOpenedGivesMinusTwo)
     for (const auto& [pdf, reason] : inputs) {
         std::string out = folder.File("none.ppt");
         EXPECT_EQ(Convert(pdf, out, "wrong"), kCorvaneCannotOpen) << pdf;
-        EXPECT_EQ(printed, "Can't open '" + pdf + "': " + reason + ".\n");
+        EXPECT_TRUE(HasLine(printed, "Can't open '" + pdf + "': " + reason + ".\n")) << printed;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
 }
@@ -398,10 +406,12 @@ TEST_F(Conversion, APageTreeThatLoopsConvertsThePagesItHolds)
         EXPECT_EQ(Count(capturedScript, "ppPres.Slides.Add("), c.slides) << c.what;
         EXPECT_EQ(Count(capturedScript, "ppSlide.Shapes.AddPicture "), c.slides) << c.what;
         EXPECT_EQ(Count(capturedScript, "AddTextbox("), c.slides) << c.what;
-        std::string lines;
         for (int leftOut : c.leftOut)
-            lines += "Page " + std::to_string(leftOut) + " of '" + pdf + "' is left out: its page tree holds no such page.\n";
-        EXPECT_EQ(printed, lines) << c.what;
+            EXPECT_TRUE(HasLine(printed, "Page " + std::to_string(leftOut) + " of '" + pdf +
+                                             "' is left out: its page tree holds no such page.\n"))
+                << c.what << "\n" << printed;
+        EXPECT_EQ(Count(printed, "is left out"), c.leftOut.size()) << c.what;
+        EXPECT_EQ(Count(printed, "Can't"), 0u) << c.what << "\n" << printed;
         EXPECT_TRUE(IsPresentationFile(out)) << c.what;
     }
 }
@@ -431,8 +441,9 @@ TEST_F(Conversion, NothingSavedAtTheOutputPathGivesMinusFive)
         const std::string out = folder.File(folderName + "/out.ppt");
         EXPECT_EQ(Convert(pdf, out), kCorvaneNothingSaved);
         const std::string reason = folderName == "file" ? "Not a directory" : "No such file or directory";
-        EXPECT_EQ(printed, "Can't save '" + out + "': cannot create a file in the folder of '" + out + "': " +
-                               reason + ".\n");
+        EXPECT_TRUE(HasLine(printed, "Can't save '" + out + "': cannot create a file in the folder of '" + out +
+                                         "': " + reason + ".\n"))
+            << printed;
     }
 
     // A file that was there before and is not written again counts too:
@@ -442,7 +453,7 @@ TEST_F(Conversion, NothingSavedAtTheOutputPathGivesMinusFive)
     {
         ScopedScriptRunner notRun([](const char*) { return 0; });
         EXPECT_EQ(Convert(pdf, stale), kCorvaneNothingSaved);
-        EXPECT_EQ(printed, "Can't save '" + stale + "': the program that saves it was not run.\n");
+        EXPECT_TRUE(HasLine(printed, "Can't save '" + stale + "': the program that saves it was not run.\n")) << printed;
     }
     EXPECT_EQ(Bytes(stale, 16), "old");
     EXPECT_EQ(Convert(pdf, stale), kCorvaneOk);
@@ -461,7 +472,8 @@ TEST_F(Conversion, APagePictureThatCannotBeWrittenGivesMinusThree)
         std::string tmp = LongFolder(folder.Path(), length);
         ScopedEnv env("TMPDIR", tmp.c_str());
         EXPECT_EQ(Convert(pdf, out), kCorvaneNoWriter) << length;
-        EXPECT_EQ(printed, "Can't create the picture of page 1 in '" + tmp + "/': File name too long.\n") << length;
+        EXPECT_TRUE(HasLine(printed, "Can't create the picture of page 1 in '" + tmp + "/': File name too long.\n"))
+            << length << "\n" << printed;
         EXPECT_FALSE(std::filesystem::exists(out)) << length;
         EXPECT_TRUE(FilesIn(tmp).empty()) << length;
     }
@@ -549,7 +561,7 @@ TEST_F(Conversion, APerLoadFolderThatCannotBeMadeGivesMinusThree)
         ScopedValue<CString> gone(g_tempFolder, CString(unmade));
         std::string other = folder.File("other.ppt");
         EXPECT_EQ(Convert(pdf, other), kCorvaneNoWriter) << unmade;
-        EXPECT_EQ(printed, "Can't create the temporary folder '" + unmade + "': " + reason + ".\n");
+        EXPECT_TRUE(HasLine(printed, "Can't create the temporary folder '" + unmade + "': " + reason + ".\n")) << printed;
         EXPECT_FALSE(std::filesystem::exists(other)) << unmade;
     }
 }
@@ -567,8 +579,9 @@ TEST_F(Conversion, ATemporaryPathThatDoesNotExistGivesMinusThree)
         ScopedValue<CString> load(g_tempFolder, TempFolder());
         EXPECT_EQ(g_tempFolder.Text().rfind(tmp + "/", 0), 0u) << g_tempFolder.Text();
         EXPECT_EQ(Convert(pdf, out), kCorvaneNoWriter) << tmp;
-        EXPECT_EQ(printed, "Can't create the temporary folder '" + std::string(g_tempFolder.Text()) +
-                               "': No such file or directory.\n");
+        EXPECT_TRUE(HasLine(printed, "Can't create the temporary folder '" + std::string(g_tempFolder.Text()) +
+                                         "': No such file or directory.\n"))
+            << printed;
         EXPECT_FALSE(std::filesystem::exists(missing)) << tmp;
         EXPECT_FALSE(std::filesystem::exists(out)) << tmp;
     }
@@ -593,7 +606,8 @@ TEST_F(Conversion, LanguageDataThatCannotBeCopiedGivesMinusThree)
     });
     ASSERT_TRUE(WIFEXITED(run.status)) << "the child ended by signal " << WTERMSIG(run.status);
     EXPECT_EQ(WEXITSTATUS(run.status), -kCorvaneNoWriter);
-    EXPECT_EQ(run.printed, "Can't create the core's language data in '" + coreData + "': File too large.\n");
+    EXPECT_TRUE(HasLine(run.printed, "Can't create the core's language data in '" + coreData + "': File too large.\n"))
+        << run.printed;
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_TRUE(FilesIn(temp()).empty()) << "temporary pictures left behind";
     EXPECT_EQ(Convert(pdf, out), kCorvaneOk) << printed; // without the limit
