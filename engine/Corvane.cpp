@@ -1,13 +1,16 @@
 #include "engine/Corvane.h"
 
 #include "engine/BaseFonts.h"
+#include "engine/CallLock.h"
 #include "engine/DisplayPage.h"
+#include "engine/DocumentOpen.h"
 #include "engine/EngineApp.h"
 #include "engine/EngineOutputDevs.h"
 #include "engine/OutputWritten.h"
 #include "engine/PageBitmap.h"
 #include "engine/PageSet.h"
 #include "engine/RenderResolution.h"
+#include "engine/ScriptHost.h"
 #include "engine/ScriptWriter.h"
 #include "engine/ScriptWriterTempFiles.h"
 #include "engine/TempFolder.h"
@@ -16,16 +19,16 @@
 #include "engine/resources/CoreData.h"
 #include "engine/resources/DisplayFonts.h"
 #include "engine/resources/InstalledFonts.h"
-#include "engine/resources/LayerStream.h"
 #include "engine/resources/PlainFiles.h"
 #include "platform/com/ComRuntime.h"
 
 #include <Error.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
-#include <goo/GooString.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -36,22 +39,6 @@ namespace {
 constexpr int pictureOn = 1;
 
 void SilentError(ErrorCategory, Goffset, const char*) {}
-
-// The document read through the file layer, a fresh stream per attempt:
-// with the password, then with none.
-std::unique_ptr<PDFDoc> OpenDocument(const char* pdfPath, const char* password)
-{
-    const std::optional<GooString> secret(GooString(password ? password : ""));
-    for (bool withPassword : {true, false}) {
-        BaseStream* stream = OpenLayerStream(pdfPath);
-        if (!stream)
-            return nullptr;
-        auto doc = withPassword ? std::make_unique<PDFDoc>(stream, secret, secret) : std::make_unique<PDFDoc>(stream);
-        if (doc->isOk())
-            return doc;
-    }
-    return nullptr;
-}
 
 // The private folder, inside this load's temporary folder, that the core
 // takes its language data from.
@@ -64,6 +51,16 @@ std::string CoreDataFolder()
 int CannotCreate(const char* outputPath)
 {
     std::printf("Can't create '%s' file.\n", outputPath);
+    return kCorvaneNoWriter;
+}
+
+// A folder the conversion works in cannot be made: nothing is written.
+int CannotMakeFolder(const char* what, const std::string& folder, int error)
+{
+    const char* reason = folder.empty() ? "there is no temporary path"
+                         : error != 0   ? std::strerror(error)
+                                        : "it cannot be made";
+    std::printf("Can't create %s '%s': %s.\n", what, folder.c_str(), reason);
     return kCorvaneNoWriter;
 }
 
@@ -93,8 +90,33 @@ int ProgressPercentage(int n, int first, int last)
     return int((double(n - first + 1) * 100.0 - 1.0) / double(last - first + 1));
 }
 
-// Renders and writes every selected page; returns the slides written.
-int WriteSlides(PDFDoc* doc, ScriptWriter* writer)
+// The page picture could not be written: what, where and why.
+void PictureNotWritten(int page, const PictureResult& picture)
+{
+    if (picture.outcome == PictureOutcome::NoName)
+        std::printf("Can't create the picture of page %d in '%s': %s.\n", page, picture.path.c_str(),
+                    picture.reason.c_str());
+    else
+        std::printf("Can't write the picture of page %d to '%s': %s.\n", page, picture.path.c_str(),
+                    picture.reason.c_str());
+}
+
+// How writing the document's slides ended.
+enum class SlidesOutcome {
+    Written, // at least one slide
+    NoSlide, // no selected page gave a slide
+    Failed,  // a page could not be written; its line is printed
+};
+
+// A page number the page tree gives no page (it loops, or its count is
+// wrong): the core has nothing to render, the other pages convert.
+void PageLeftOut(const char* pdfPath, int page)
+{
+    std::printf("Page %d of '%s' is left out: its page tree holds no such page.\n", page, pdfPath);
+}
+
+// Renders and writes every selected page.
+SlidesOutcome WriteSlides(PDFDoc* doc, ScriptWriter* writer, const char* pdfPath, const char* outputPath)
 {
     const int first = 1, last = doc->getNumPages();
     const double dpi = DocumentResolution(doc);
@@ -104,22 +126,50 @@ int WriteSlides(PDFDoc* doc, ScriptWriter* writer)
     for (int n = first; n <= last; ++n) {
         if (!IsPageSelected(n))
             continue;
+        if (!doc->getPage(n)) {
+            PageLeftOut(pdfPath, n);
+            continue;
+        }
         DisplayPage(doc, raster.get(), n, dpi);
         auto text = std::make_unique<EngineTextOutputDev>();
         DisplayPage(doc, text.get(), n, dpi);
         PageBitmap bitmap = PageBitmapOf(raster->getBitmap());
         const PixelSize size = PagePixelSize(doc, n, dpi);
         if (size.width > 0 && (bitmap.width != size.width || bitmap.height != size.height)) {
-            writer->pictureFailed = true; // the core's stand-in for a bitmap it could not make
-            break;
+            CannotCreate(outputPath); // the core's stand-in for a bitmap it had no memory for
+            return SlidesOutcome::Failed;
         }
         TextDevicePage pageText(text.get());
-        slides += WriteSlide(writer, &bitmap, &pageText, TextMode::Blocks, pictureOn,
-                             ProgressPercentage(n, first, last));
-        if (writer->pictureFailed)
+        SlideResult slide = WriteSlide(writer, &bitmap, &pageText, TextMode::Blocks, pictureOn,
+                                       ProgressPercentage(n, first, last));
+        switch (slide.outcome) {
+        case SlideOutcome::Written:
+            ++slides;
             break;
+        case SlideOutcome::Skipped:
+            break;
+        case SlideOutcome::NoMemory:
+            CannotCreate(outputPath);
+            return SlidesOutcome::Failed;
+        case SlideOutcome::PictureFailed:
+            PictureNotWritten(n, slide.picture);
+            return SlidesOutcome::Failed;
+        }
     }
-    return slides;
+    return slides > 0 ? SlidesOutcome::Written : SlidesOutcome::NoSlide;
+}
+
+// Why the program left no presentation at the output path.
+std::string UnsavedReason(const ScriptReport& report)
+{
+    std::string reason = report.error;
+    if (report.ending == ScriptEnding::NotRun)
+        reason = "the program that saves it was not run";
+    else if (reason.empty())
+        reason = "the presentation application saved nothing";
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n'))
+        reason.pop_back();
+    return reason;
 }
 
 int Convert(const char* pdfPath, const char* outputPath, const char* password, const OutputWatch& output)
@@ -133,14 +183,16 @@ int Convert(const char* pdfPath, const char* outputPath, const char* password, c
     WriterHandle writer(CreateScriptWriter(outputPath));
     if (!writer)
         return CannotCreate(outputPath);
-    int result = WriteSlides(doc.get(), writer.get()) == 0 ? kCorvaneNoSlide : kCorvaneOk;
-    if (writer->pictureFailed)
-        return CannotCreate(outputPath);
+    const SlidesOutcome slides = WriteSlides(doc.get(), writer.get(), pdfPath, outputPath);
+    if (slides == SlidesOutcome::Failed)
+        return kCorvaneNoWriter;
     doc.reset();  // the program needs none of the document: its memory goes to the program's run
     FinishAndRunScript(writer.release());
-    if (result == kCorvaneOk && !output.Written())
-        result = kCorvaneNothingSaved;
-    return result;
+    if (!output.Written()) {
+        const int unsaved = CannotSave(outputPath, UnsavedReason(LastScriptReport()).c_str());
+        return slides == SlidesOutcome::Written ? unsaved : kCorvaneNoSlide;
+    }
+    return slides == SlidesOutcome::Written ? kCorvaneOk : kCorvaneNoSlide;
 }
 
 // The core's settings for one call, over its private copy of the language
@@ -175,11 +227,13 @@ private:
 
 int ConvertWithCore(const char* pdfPath, const char* outputPath, const char* password, const OutputWatch& output)
 {
+    errno = 0;
     if (!TempFolderReady(g_tempFolder))
-        return CannotCreate(outputPath);
+        return CannotMakeFolder("the temporary folder", g_tempFolder.Text(), errno);
     CoreSettings core;
+    errno = 0;
     if (!core.Install())
-        return CannotCreate(outputPath);
+        return CannotMakeFolder("the core's language data in", CoreDataFolder(), errno);
     return Convert(pdfPath, outputPath, password, output);
 }
 
@@ -201,6 +255,7 @@ extern "C" int Corvane(const char* pdfPath, const char* outputPath, const char* 
 {
     if (!pdfPath || !outputPath)
         return kCorvaneCannotOpen;
+    auto call = LockEngineCall();
     std::optional<OutputWatch> output;
     int result;
     try {

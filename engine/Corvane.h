@@ -1,5 +1,6 @@
 // The engine library's exports. Both take 8-bit texts the caller owns, run
-// on the calling thread and return an int.
+// on the calling thread and return an int. The engine serves one call at a
+// time: a call made while another thread's call runs waits for it to end.
 #pragma once
 
 #define CORVANE_EXPORT __attribute__((visibility("default")))

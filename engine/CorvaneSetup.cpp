@@ -1,11 +1,13 @@
 #include "engine/Corvane.h"
 
+#include "engine/CallLock.h"
 #include "engine/PageSet.h"
 
 #include <new>
 
 extern "C" int CorvaneSetup(const char* pageRange)
 {
+    auto call = LockEngineCall();
     try {
         SetPageSet(pageRange);
         return 0;

@@ -27,7 +27,37 @@ void CopyText(char* buffer, size_t size, const std::string& text)
     buffer[n] = 0;
 }
 
+ScriptReport g_scriptReport;
+
+// The last error the program let pass: Err outlives the global code.
+std::string ErrorLetPass(IScriptControl* control)
+{
+    try {
+        _variant_t number, description;
+        Check(control->Eval(_bstr_t("Err.Number"), &number));
+        number.ChangeType(VT_I4);
+        if (number.lVal == 0)
+            return "";
+        Check(control->Eval(_bstr_t("Err.Description"), &description));
+        description.ChangeType(VT_BSTR);
+        std::string text = Utf8FromBstr(description.bstrVal);
+        return text.empty() ? "error " + std::to_string(number.lVal) : text;
+    } catch (const _com_error&) {
+        return "";
+    }
+}
+
 }  // namespace
+
+const ScriptReport& LastScriptReport()
+{
+    return g_scriptReport;
+}
+
+void ClearScriptReport()
+{
+    g_scriptReport = ScriptReport();
+}
 
 // ---- ScriptArgs ----
 
@@ -205,6 +235,7 @@ const char* ScriptHost::GetErrorText()
 
 int RunScript(const char* script)
 {
+    ClearScriptReport();
     if (!script || !*script)
         return 0;
     std::string procedureName, argumentText, output;
@@ -227,7 +258,11 @@ int RunScript(const char* script)
         if (!host.AddCode(script)) {
             output = host.GetErrorText();
             std::printf("%s\n", output.c_str());
-        } else if (!procedureName.empty()) {
+            g_scriptReport = {ScriptEnding::Stopped, output};
+        } else {
+            g_scriptReport = {ScriptEnding::Ran, ErrorLetPass(host.Control())};
+        }
+        if (g_scriptReport.ending == ScriptEnding::Ran && !procedureName.empty()) {
             if (host.Run(procedureName.c_str(), &parameters, &value)) {
                 if (value.vt != VT_BSTR)
                     value.ChangeType(VT_BSTR);
@@ -240,6 +275,7 @@ int RunScript(const char* script)
         }
         std::fflush(stdout);
     } catch (...) {
+        g_scriptReport = {ScriptEnding::NoScriptControl, "the script control cannot be created"};
         output = "Automation server can't create object.\n";
         AfxMessageBox(output.c_str(), MB_OK, 0);
     }

@@ -13,7 +13,26 @@
 #include <vector>
 
 // 1 only after a named procedure ran; the conversion names none, so 0.
+// How the run ended is left in LastScriptReport.
 int RunScript(const char* script);
+
+// How the last program run ended.
+enum class ScriptEnding {
+    NotRun,          // none ran since the report was cleared
+    Ran,             // the program ran to its end
+    Stopped,         // the script control stopped it
+    NoScriptControl, // the script control could not be made or set up
+};
+
+struct ScriptReport {
+    ScriptEnding ending = ScriptEnding::NotRun;
+    // Stopped: the script control's error text. Ran: the last error the
+    // program's On Error Resume Next let pass (its Err.Description), if any.
+    std::string error;
+};
+
+const ScriptReport& LastScriptReport();
+void ClearScriptReport();
 
 class ScriptArgs {
 public:

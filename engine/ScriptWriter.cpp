@@ -149,6 +149,7 @@ int FinishAndRunScript(ScriptWriter* writer)
         return 0;
     std::unique_ptr<ScriptWriter> owned(writer); // deleted also when memory runs out
     AppendFooter(writer);
+    ClearScriptReport(); // a runner that runs nothing leaves it so
     return g_scriptRunner(writer->script.c_str());
 }
 

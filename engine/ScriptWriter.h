@@ -48,7 +48,6 @@ struct ScriptWriter {
     std::string outputPath;
     std::vector<TextRun> runs; // runs of the text box being written
     int progressMode = kProgressComponent;
-    bool pictureFailed = false; // a page picture could not be written
 
     int LookupColor(int color) const { return color; }
     std::string LookupFont(const std::string& fontName) const { return fontName; }
@@ -104,16 +103,41 @@ public:
     virtual int CollectTextStyles(std::vector<int>& colors, std::vector<std::string>& fontNames) const = 0;
 };
 
-// 1 when a slide was written. Without text, the slide has only the picture.
+// How placing a page picture ended.
+enum class PictureOutcome {
+    Placed,  // saved as a temporary PNG, its statement written
+    NoImage, // no writer, or no valid image: nothing to place
+    NoName,  // no temporary picture file could be made: path is the folder
+    NotSaved // the image could not be saved under path
+};
+
+struct PictureResult {
+    PictureOutcome outcome = PictureOutcome::NoImage;
+    std::string path;   // NoName: the temporary folder; NotSaved: the picture
+    std::string reason; // NoName and NotSaved: the system's or the image's
+};
+
+// How writing a page's slide ended.
+enum class SlideOutcome {
+    Written,      // the slide is in the program
+    Skipped,      // no writer, no bitmap, or a bitmap of a layout not read: no slide
+    NoMemory,     // no image could be made of the bitmap: no slide
+    PictureFailed // the slide is begun, but its picture could not be saved
+};
+
+struct SlideResult {
+    SlideOutcome outcome = SlideOutcome::Skipped;
+    PictureResult picture; // PictureFailed: what failed, where and why
+};
+
+// Writes one slide. Without text, the slide has only the picture.
 // The first slide's picture size is every slide's size; a page of another
 // size is placed by PlaceOnSlide, its picture and text alike.
-// A picture that cannot be built from a bitmap of the layout it reads, or
-// cannot be saved, sets the writer's pictureFailed.
-int WriteSlide(ScriptWriter* writer, const PageBitmap* bitmap, const PageText* text, TextMode textMode,
-               int picture, int percentage);
+SlideResult WriteSlide(ScriptWriter* writer, const PageBitmap* bitmap, const PageText* text, TextMode textMode,
+                       int picture, int percentage);
 
-// Saves the image as a temporary PNG and places it; 1 on success.
-int AddPictureShape(ScriptWriter* writer, CxImage* image, int left, int top, int right, int bottom);
+// Saves the image as a temporary PNG and places it.
+PictureResult AddPictureShape(ScriptWriter* writer, CxImage* image, int left, int top, int right, int bottom);
 bool IsImageAllWhite(const CxImage* image);
 
 // The text box statement, and the statements of its runs.
@@ -127,7 +151,7 @@ void AddLineBreakRun(ScriptWriter* writer);
 void FlushTextRuns(ScriptWriter* writer);
 
 // Appends the footer, runs the program and deletes the writer. Returns the
-// script host's result.
+// script host's result; how the run ended is in LastScriptReport.
 int FinishAndRunScript(ScriptWriter* writer);
 
 // Deletes the writer without running its program.

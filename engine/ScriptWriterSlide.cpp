@@ -1,7 +1,6 @@
 // One slide: its head, the page picture and the text boxes.
 #include "engine/ScriptWriter.h"
 
-#include "engine/ScriptWriterTempFiles.h"
 #include "image/CxImage.h"
 
 #include <algorithm>
@@ -90,20 +89,18 @@ void BeginSlide(ScriptWriter* writer, int width, int height, int percentage)
     AppendScriptText("\nSet ppSlide = ppPres.Slides.Add(ppPres.Slides.Count+1,ppLayoutBlank)\n", writer);
 }
 
-int WriteSlide(ScriptWriter* writer, const PageBitmap* bitmap, const PageText* text, TextMode textMode,
-               int picture, int percentage)
+SlideResult WriteSlide(ScriptWriter* writer, const PageBitmap* bitmap, const PageText* text, TextMode textMode,
+                       int picture, int percentage)
 {
     if (!writer || !bitmap)
-        return 0;
+        return {SlideOutcome::Skipped};
     const int width = bitmap->width;
     const int height = bitmap->height;
     CxImage image;
     if (picture && !BuildPageImage(image, *bitmap)) {
         // Only a layout it cannot read leaves the page out; a bitmap of the
         // layout that gives no image is memory run out.
-        if (bitmap->blueGreenRed)
-            writer->pictureFailed = true;
-        return 0;
+        return {bitmap->blueGreenRed ? SlideOutcome::NoMemory : SlideOutcome::Skipped};
     }
     if (text) {
         // The styles are gathered for registration steps that do nothing yet.
@@ -113,15 +110,17 @@ int WriteSlide(ScriptWriter* writer, const PageBitmap* bitmap, const PageText* t
     }
     BeginSlide(writer, width, height, percentage);
     const PagePlacement at = PlaceOnSlide(writer->slideWidth, writer->slideHeight, width, height);
-    if (image.IsValid() && !IsImageAllWhite(&image) &&
-        !AddPictureShape(writer, &image, at.left, at.top, at.left + at.width, at.top + at.height))
-        writer->pictureFailed = true;
+    if (image.IsValid() && !IsImageAllWhite(&image)) {
+        PictureResult placed = AddPictureShape(writer, &image, at.left, at.top, at.left + at.width, at.top + at.height);
+        if (placed.outcome != PictureOutcome::Placed)
+            return {SlideOutcome::PictureFailed, std::move(placed)};
+    }
     if (text) {
         writer->page = at;
         WritePageText(writer, *text, textMode, at.scale);
         writer->page = PagePlacement();
     }
-    return 1;
+    return {SlideOutcome::Written};
 }
 
 bool IsImageAllWhite(const CxImage* image)
@@ -138,18 +137,4 @@ bool IsImageAllWhite(const CxImage* image)
         }
     }
     return true;
-}
-
-int AddPictureShape(ScriptWriter* writer, CxImage* image, int left, int top, int right, int bottom)
-{
-    if (!writer || !image || !image->IsValid())
-        return 0;
-    char name[MAX_PATH];
-    if (MakeTempFileName(sizeof name, name, ".png") == 0)
-        return 0;
-    if (!image->Save(name, CXIMAGE_FORMAT_PNG))
-        return 0;
-    AppendScriptFormat(writer, "\nppSlide.Shapes.AddPicture %s, 0, 1, %d, %d, %d, %d\n",
-                       VbStringLiteral(name).c_str(), left, top, right - left, bottom - top);
-    return 1;
 }

@@ -1,5 +1,6 @@
 #include "engine/ScriptWriterTempFiles.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -27,7 +28,7 @@ DWORD MakeTempFileName(DWORD bufferSize, char* buffer, const char* extension)
     char folder[MAX_PATH];
     DWORD folderLength = GetTempPathA(MAX_PATH, folder);
     if (folderLength == 0 || folderLength >= MAX_PATH)
-        return 0;
+        return errno = ENAMETOOLONG, 0;
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         char name[MAX_PATH];
         if (GetTempFileNameA(folder, "tpf", 0, name) == 0)
@@ -35,7 +36,7 @@ DWORD MakeTempFileName(DWORD bufferSize, char* buffer, const char* extension)
         DeleteFileA(name);
         std::string full = std::string(name) + extension;
         if (full.size() + 1 > bufferSize)
-            return 0;
+            return errno = ENAMETOOLONG, 0;
         // A page of the user's document: for this account alone, and found
         // again should this load be killed.
         if (!CreateMarkedPicture(g_tempFolder.Text(), full))
@@ -44,7 +45,7 @@ DWORD MakeTempFileName(DWORD bufferSize, char* buffer, const char* extension)
         g_tempFiles.push_back(full);
         return DWORD(full.size());
     }
-    return 0;
+    return errno = EEXIST, 0;
 }
 
 void DeleteTempFiles()

@@ -10,7 +10,9 @@
 extern std::vector<std::string> g_tempFiles;
 
 // Makes a fresh name like /tmp/tpf1A2B.tmp.png, claims it as an empty file
-// of this account alone, linked into this load's folder, and records it. Returns the name's length, 0 when no name fits the buffer.
+// of this account alone, linked into this load's folder, and records it.
+// Returns the name's length; 0, with errno saying why, when no name can be
+// made or fits the buffer.
 DWORD MakeTempFileName(DWORD bufferSize, char* buffer, const char* extension);
 
 // Deletes every recorded file and its link; failures are ignored.

@@ -61,7 +61,9 @@ void NoteSourceFolder(int row, const CString& folder)
     }
 }
 
-void ConvertRow(const RunSettings& run, HWND list, int row)
+// setupResult is CorvaneSetup's: a page set that could not be made fails
+// every row with its code, and no row is converted with a wrong set.
+void ConvertRow(const RunSettings& run, int setupResult, HWND list, int row)
 {
     // In view before it reads "Converting", so a row never shows that
     // status out of sight.
@@ -73,7 +75,7 @@ void ConvertRow(const RunSettings& run, HWND list, int row)
     OutputClaim claim;
     CString output =
         MakeOutputPath(run.otherFolder ? run.outputFolder : folder, source, "ppt", run.overwrite, &claim);
-    int result = Corvane(source, output, run.password);
+    int result = setupResult != 0 ? setupResult : Corvane(source, output, run.password);
     if (result != 0)
         DropOutputClaim(output, claim);
     std::string status = result == 0 ? kCompletedStatus : "Error: " + std::to_string(result);
@@ -87,9 +89,9 @@ DWORD ConversionWorker(LPVOID lpParameter)
     auto* job = static_cast<ConversionJob*>(lpParameter);
     RunSettings run = TakeSettings();
     int count = int(SendMessageA(job->hwndList, LVM_GETITEMCOUNT, 0, 0));
-    CorvaneSetup(run.customRange ? run.pageRange : "");
+    const int setupResult = CorvaneSetup(run.customRange ? run.pageRange : "");
     for (int row = 0; row < count; ++row) {
-        ConvertRow(run, job->hwndList, row);
+        ConvertRow(run, setupResult, job->hwndList, row);
         if (job->bStop)
             break;
     }

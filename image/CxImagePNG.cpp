@@ -47,6 +47,15 @@ void CxPngFlushData(png_structp png)
     if (!file || !file->Flush()) png_error(png, "Flush Error");
 }
 
+// libpng's own messages never reach standard error: the encoder's
+// failure is the image's message.
+void CxPngError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
+
+void CxPngWarning(png_structp, png_const_charp) {}
+
 }  // namespace
 
 bool CxImagePNG::Encode(CxFile* hFile)
@@ -64,7 +73,7 @@ bool CxImagePNG::Encode(CxFile* hFile)
 
 const char* CxImagePNG::WritePng(CxFile* hFile, PngSession& s)
 {
-    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, CxPngError, CxPngWarning);
     if (!s.png) return "Failed to create PNG structure";
     s.info = png_create_info_struct(s.png);
     if (!s.info) return "Failed to initialize PNG info structure";

@@ -60,7 +60,7 @@ UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LP
     for (unsigned tries = 0; tries < 0xFFFF; ++tries, number = number % 0xFFFF + 1) {
         std::string name = TempFileName(lpPathName, lpPrefixString, number);
         if (name.size() >= MAX_PATH)
-            return 0;
+            return errno = ENAMETOOLONG, 0;
         int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (fd >= 0) {
             close(fd);

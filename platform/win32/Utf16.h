@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ std::string Utf8FromWide(const char16_t* text, std::size_t length, BadBytes bad 
 // every other byte read as Windows-1252 shows it (the five bytes that code
 // page leaves unassigned as the control characters of the same number).
 std::string Utf8ReadingBadBytesAsWindows1252(std::string_view text);
+
+// The Windows-1252 bytes of UTF-8 text; none when the text is not
+// well-formed or holds a character the code page lacks.
+std::optional<std::string> Windows1252FromUtf8(std::string_view text);
 
 // Hands each UTF-16 unit of the UTF-8 text to put, in order; false when a
 // sequence was malformed (and became U+FFFD or an escape).

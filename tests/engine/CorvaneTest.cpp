@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -35,10 +37,13 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -73,6 +78,14 @@ bool IsPresentationFile(const std::string& path)
     if (Bytes(path, 8) != std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
         return false;
     return RunProgram({"file", "--mime-type", "-b", path}).output == "application/vnd.ms-powerpoint\n";
+}
+
+// Whether the trace holds the whole line. Conversions that tests beside
+// this one run may end this call's named processes and say so, so a trace
+// is searched, never compared whole.
+bool HasLine(const std::string& printed, const std::string& line)
+{
+    return printed.rfind(line, 0) == 0 || printed.find("\n" + line) != std::string::npos;
 }
 
 class Conversion : public testing::Test {
@@ -256,13 +269,21 @@ TEST(RenderResolution, LowersOnlyPagesPastTheLargestSlide)
     }
 }
 
+// A document that does not open says why, in one line that names it.
 TEST_F(Conversion, ADocumentThatCannotBeOpenedGivesMinusTwo)
 {
     std::ofstream(folder.File("not.pdf")) << "this is no PDF";
-    const std::string inputs[] = {folder.File("missing.pdf"), folder.File("not.pdf")};
-    for (const std::string& pdf : inputs) {
+    const std::string locked = MakePdf(folder, "locked", helloPage, "-sOwnerPassword=owner -sUserPassword=user");
+    const std::pair<std::string, std::string> inputs[] = {
+        {folder.File("missing.pdf"), "No such file or directory"},
+        {folder.File("not.pdf"), "it is damaged or is no PDF"},
+        {folder.Path(), "it is no regular file"},
+        {locked, "the password does not open it"},
+    };
+    for (const auto& [pdf, reason] : inputs) {
         std::string out = folder.File("none.ppt");
-        EXPECT_EQ(Convert(pdf, out), kCorvaneCannotOpen) << pdf;
+        EXPECT_EQ(Convert(pdf, out, "wrong"), kCorvaneCannotOpen) << pdf;
+        EXPECT_TRUE(HasLine(printed, "Can't open '" + pdf + "': " + reason + ".\n")) << printed;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
 }
@@ -291,6 +312,113 @@ TEST_F(Conversion, OpenPasswordsDecideWhetherTheDocumentOpens)
     }
 }
 
+// A password outside ASCII, as the settings hold it (UTF-8), opens files
+// of every revision: AES-256 (6) takes it as it is, RC4 and AES-128 (2 to 4)
+// its Windows-1252 form, tried next. The files are qpdf's, which stores the
+// older revisions' password in PDFDocEncoding, as other writers do.
+TEST_F(Conversion, APasswordOutsideAsciiOpensFilesOfEveryRevision)
+{
+    const std::string plain = MakePdf(folder, "plain", helloPage);
+    const std::string password = "p\xC3\xA4ssw\xC3\xB6rd"; // pässwörd
+    struct Revision {
+        const char* name;
+        std::vector<std::string> keyArguments;
+    };
+    const Revision revisions[] = {
+        {"2 (RC4 40)", {"40"}},
+        {"3 (RC4 128)", {"128", "--use-aes=n"}},
+        {"4 (AES-128)", {"128", "--use-aes=y"}},
+        {"6 (AES-256)", {"256"}},
+    };
+    for (const Revision& revision : revisions) {
+        const std::string pdf = folder.File(std::string("locked-") + revision.keyArguments[0] +
+                                            revision.keyArguments.back() + ".pdf");
+        std::vector<std::string> qpdf = {"qpdf", "--allow-weak-crypto", "--encrypt", password, "owner-" + password};
+        qpdf.insert(qpdf.end(), revision.keyArguments.begin(), revision.keyArguments.end());
+        qpdf.insert(qpdf.end(), {"--", plain, pdf});
+        CommandResult made = RunProgram(qpdf);
+        ASSERT_EQ(made.status, 0) << made.output;
+        struct Case {
+            std::string password;
+            int result;
+        };
+        const Case cases[] = {
+            {password, kCorvaneOk},
+            {"owner-" + password, kCorvaneOk},
+            {"p\xC3\xA4ssw\xC3\xB6rt", kCorvaneCannotOpen},
+            {"passwoerd", kCorvaneCannotOpen},
+            {"", kCorvaneCannotOpen},
+        };
+        for (const Case& c : cases) {
+            const std::string out = folder.File("unlocked.ppt");
+            std::filesystem::remove(out);
+            EXPECT_EQ(Convert(pdf, out, c.password.c_str()), c.result)
+                << "revision " << revision.name << " with '" << c.password << "'\n" << printed;
+            EXPECT_EQ(IsPresentationFile(out), c.result == kCorvaneOk) << revision.name;
+        }
+    }
+}
+
+int CaptureScriptThenRun(const char* script)
+{
+    capturedScript = script;
+    return RunScript(script);
+}
+
+// A page tree that loops back on itself, so that its count names pages it
+// does not hold: the core renders the pages it holds, and so does the
+// conversion; a number it gives no page is left out, with a line that says
+// so, and never fails the others.
+TEST_F(Conversion, APageTreeThatLoopsConvertsThePagesItHolds)
+{
+    auto page = [](const char* word) {
+        const std::string content = std::string("BT /F1 24 Tf 20 40 Td (") + word + ") Tj ET 0 0 1 rg 150 10 40 20 re f";
+        return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    };
+    const std::string root = "<< /Type /Pages /MediaBox [0 0 200 100] /Resources << /Font << /F1 4 0 R >> >> ";
+    const std::string catalog = "<< /Type /Catalog /Pages 2 0 R >>";
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    struct Case {
+        const char* what;
+        std::vector<std::string> objects;
+        int result;
+        size_t slides;
+        std::vector<int> leftOut;
+    };
+    const Case cases[] = {
+        {"a node whose kids lead back to the root, two pages",
+         {catalog, root + "/Kids [3 0 R 5 0 R] /Count 3 >>", "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>", font,
+          "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R 2 0 R] /Count 2 >>", page("One"),
+          "<< /Type /Page /Parent 5 0 R /Contents 8 0 R >>", page("Two")},
+         kCorvaneOk, 2, {3}},
+        {"the root among its own kids, one sound first page",
+         {catalog, root + "/Kids [3 0 R 2 0 R] /Count 2 >>", "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>", font,
+          page("One")},
+         kCorvaneOk, 1, {2}},
+        {"no page at all, only the loop",
+         {catalog, root + "/Kids [2 0 R] /Count 1 >>", "<< >>", font}, kCorvaneNoSlide, 0, {1}},
+    };
+    ScopedScriptRunner capture(CaptureScriptThenRun);
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string pdf = folder.File("loop" + std::to_string(n) + ".pdf");
+        const std::string out = folder.File("loop" + std::to_string(n++) + ".ppt");
+        std::ofstream(pdf, std::ios::binary) << PdfOfObjects(c.objects);
+        capturedScript.clear();
+        EXPECT_EQ(Convert(pdf, out), c.result) << c.what << "\n" << printed;
+        EXPECT_EQ(Count(capturedScript, "ppPres.Slides.Add("), c.slides) << c.what;
+        EXPECT_EQ(Count(capturedScript, "ppSlide.Shapes.AddPicture "), c.slides) << c.what;
+        EXPECT_EQ(Count(capturedScript, "AddTextbox("), c.slides) << c.what;
+        for (int leftOut : c.leftOut)
+            EXPECT_TRUE(HasLine(printed, "Page " + std::to_string(leftOut) + " of '" + pdf +
+                                             "' is left out: its page tree holds no such page.\n"))
+                << c.what << "\n" << printed;
+        EXPECT_EQ(Count(printed, "is left out"), c.leftOut.size()) << c.what;
+        EXPECT_EQ(Count(printed, "Can't"), 0u) << c.what << "\n" << printed;
+        EXPECT_TRUE(IsPresentationFile(out)) << c.what;
+    }
+}
+
 TEST_F(Conversion, APageSetThatSelectsNothingGivesMinusFourAndStillSaves)
 {
     std::string pdf = MakePdf(folder, "two", twoPages);
@@ -306,10 +434,20 @@ TEST_F(Conversion, APageSetThatSelectsNothingGivesMinusFourAndStillSaves)
     EXPECT_EQ(Convert(pdf, folder.File("second.ppt")), kCorvaneOk);
 }
 
+// A presentation that is not saved says so in one line that names the file
+// and the reason the presentation application gave.
 TEST_F(Conversion, NothingSavedAtTheOutputPathGivesMinusFive)
 {
     std::string pdf = MakePdf(folder, "hello", helloPage);
-    EXPECT_EQ(Convert(pdf, folder.File("no/such/folder/out.ppt")), kCorvaneNothingSaved);
+    std::ofstream(folder.File("file")) << "x";
+    for (const std::string& folderName : {std::string("no/such/folder"), std::string("file")}) {
+        const std::string out = folder.File(folderName + "/out.ppt");
+        EXPECT_EQ(Convert(pdf, out), kCorvaneNothingSaved);
+        const std::string reason = folderName == "file" ? "Not a directory" : "No such file or directory";
+        EXPECT_TRUE(HasLine(printed, "Can't save '" + out + "': cannot create a file in the folder of '" + out +
+                                         "': " + reason + ".\n"))
+            << printed;
+    }
 
     // A file that was there before and is not written again counts too:
     // here the program is not run at all, as when the application is missing.
@@ -318,6 +456,7 @@ TEST_F(Conversion, NothingSavedAtTheOutputPathGivesMinusFive)
     {
         ScopedScriptRunner notRun([](const char*) { return 0; });
         EXPECT_EQ(Convert(pdf, stale), kCorvaneNothingSaved);
+        EXPECT_TRUE(HasLine(printed, "Can't save '" + stale + "': the program that saves it was not run.\n")) << printed;
     }
     EXPECT_EQ(Bytes(stale, 16), "old");
     EXPECT_EQ(Convert(pdf, stale), kCorvaneOk);
@@ -327,6 +466,7 @@ TEST_F(Conversion, NothingSavedAtTheOutputPathGivesMinusFive)
 // Under a temporary path too long for a picture's name (255 characters) or
 // for the path itself (260 and more), no page picture can be written: the
 // conversion fails as when its writer cannot be made, and saves nothing.
+// The line names the folder and the reason, not the output.
 TEST_F(Conversion, APagePictureThatCannotBeWrittenGivesMinusThree)
 {
     std::string pdf = MakePdf(folder, "hello", helloPage);
@@ -335,11 +475,74 @@ TEST_F(Conversion, APagePictureThatCannotBeWrittenGivesMinusThree)
         std::string tmp = LongFolder(folder.Path(), length);
         ScopedEnv env("TMPDIR", tmp.c_str());
         EXPECT_EQ(Convert(pdf, out), kCorvaneNoWriter) << length;
-        EXPECT_NE(printed.find("Can't create '" + out + "' file.\n"), std::string::npos) << printed;
+        EXPECT_TRUE(HasLine(printed, "Can't create the picture of page 1 in '" + tmp + "/': File name too long.\n"))
+            << length << "\n" << printed;
         EXPECT_FALSE(std::filesystem::exists(out)) << length;
         EXPECT_TRUE(FilesIn(tmp).empty()) << length;
     }
     EXPECT_EQ(Convert(pdf, out), kCorvaneOk) << printed;
+}
+
+// Mounts a tmpfs of 64 KiB on the folder, in a mount namespace of this
+// process's own (a child's: it ends with it), and fills it: no block is left.
+bool MountFullTemporaryFolder(const std::string& folder)
+{
+    if (unshare(CLONE_NEWNS) != 0) {
+        // Not root: a user namespace of one's own maps us to root in it.
+        const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return false;
+    std::FILE* filler = std::fopen((folder + "/filler").c_str(), "wb");
+    if (!filler)
+        return false;
+    const std::string block(4096, 'x');
+    while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+    }
+    std::fclose(filler);
+    return true;
+}
+
+// A temporary folder with no room left fails the page picture: the line
+// names the picture and the system's reason, not the output; nothing goes
+// to standard error (libpng's own message included) and nothing is left in
+// the folder. The page is speckled, so that its picture is larger than a
+// stream's buffer and the encoder's own writes fail.
+TEST_F(Conversion, AFullTemporaryFolderNamesThePictureAndTheReason)
+{
+    const std::string pdf = MakePdf(folder, "speckled", R"(%!PS
+<< /PageSize [300 200] >> setpagedevice
+1 1 3000 { pop rand 100 mod 100 div setgray rand 300 mod rand 200 mod 2 2 rectfill } for
+showpage
+)");
+    const std::string out = folder.File("full.ppt"), full = folder.File("full"), errors = folder.File("stderr");
+    std::filesystem::create_directory(full);
+    ChildRun run = RunInChild([&] {
+        if (!MountFullTemporaryFolder(full))
+            return 10;
+        setenv("TMPDIR", full.c_str(), 1);
+        if (!std::freopen(errors.c_str(), "w", stderr))
+            return 12;
+        int result = -Corvane(pdf.c_str(), out.c_str(), "");
+        std::fflush(stderr);
+        return FilesIn(full) != std::vector<std::string>{"filler"} ? 11 : result;
+    });
+    EXPECT_EQ(FileText(errors), "") << "standard error";
+    ASSERT_TRUE(WIFEXITED(run.status)) << "the child ended by signal " << WTERMSIG(run.status);
+    if (WEXITSTATUS(run.status) == 10)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(run.status), -kCorvaneNoWriter) << run.printed;
+    const std::string line = "Can't write the picture of page 1 to '" + full + "/tpf";
+    EXPECT_NE(run.printed.find(line), std::string::npos) << run.printed;
+    EXPECT_NE(run.printed.find("No space left on device"), std::string::npos) << run.printed;
+    EXPECT_EQ(run.printed.find("Can't create '" + out), std::string::npos) << run.printed;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 // The per-load folder is made again when something removed it; one that
@@ -353,11 +556,15 @@ TEST_F(Conversion, APerLoadFolderThatCannotBeMadeGivesMinusThree)
     EXPECT_TRUE(std::filesystem::is_directory(g_tempFolder.Text()));
 
     std::ofstream(folder.File("file")) << "x";
-    for (std::string unmade : {folder.File("file") + "/{GUID}/", std::string()}) {
+    const std::pair<std::string, std::string> unmadeFolders[] = {
+        {folder.File("file") + "/{GUID}/", "Not a directory"},
+        {"", "there is no temporary path"},
+    };
+    for (const auto& [unmade, reason] : unmadeFolders) {
         ScopedValue<CString> gone(g_tempFolder, CString(unmade));
         std::string other = folder.File("other.ppt");
         EXPECT_EQ(Convert(pdf, other), kCorvaneNoWriter) << unmade;
-        EXPECT_NE(printed.find("Can't create '" + other + "' file.\n"), std::string::npos) << printed;
+        EXPECT_TRUE(HasLine(printed, "Can't create the temporary folder '" + unmade + "': " + reason + ".\n")) << printed;
         EXPECT_FALSE(std::filesystem::exists(other)) << unmade;
     }
 }
@@ -375,7 +582,9 @@ TEST_F(Conversion, ATemporaryPathThatDoesNotExistGivesMinusThree)
         ScopedValue<CString> load(g_tempFolder, TempFolder());
         EXPECT_EQ(g_tempFolder.Text().rfind(tmp + "/", 0), 0u) << g_tempFolder.Text();
         EXPECT_EQ(Convert(pdf, out), kCorvaneNoWriter) << tmp;
-        EXPECT_NE(printed.find("Can't create '" + out + "' file.\n"), std::string::npos) << printed;
+        EXPECT_TRUE(HasLine(printed, "Can't create the temporary folder '" + std::string(g_tempFolder.Text()) +
+                                         "': No such file or directory.\n"))
+            << printed;
         EXPECT_FALSE(std::filesystem::exists(missing)) << tmp;
         EXPECT_FALSE(std::filesystem::exists(out)) << tmp;
     }
@@ -383,8 +592,8 @@ TEST_F(Conversion, ATemporaryPathThatDoesNotExistGivesMinusThree)
 
 // A temporary disk that holds the page picture but not the core's language
 // data (here a file-size limit under every file's size but the picture's):
-// the copy that fails is the temporary folder failing, -3, and the copies
-// already made are removed.
+// the copy that fails is the temporary folder failing, -3, with a line that
+// names the folder and the reason, and the copies already made are removed.
 TEST_F(Conversion, LanguageDataThatCannotBeCopiedGivesMinusThree)
 {
     std::string pdf = MakePdf(folder, "hello", helloPage);
@@ -400,7 +609,8 @@ TEST_F(Conversion, LanguageDataThatCannotBeCopiedGivesMinusThree)
     });
     ASSERT_TRUE(WIFEXITED(run.status)) << "the child ended by signal " << WTERMSIG(run.status);
     EXPECT_EQ(WEXITSTATUS(run.status), -kCorvaneNoWriter);
-    EXPECT_NE(run.printed.find("Can't create '" + out + "' file.\n"), std::string::npos) << run.printed;
+    EXPECT_TRUE(HasLine(run.printed, "Can't create the core's language data in '" + coreData + "': File too large.\n"))
+        << run.printed;
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_TRUE(FilesIn(temp()).empty()) << "temporary pictures left behind";
     EXPECT_EQ(Convert(pdf, out), kCorvaneOk) << printed; // without the limit
@@ -683,7 +893,10 @@ TEST_F(Conversion, MemoryRunningOutIsMinusThreeOrEveryPageIsWhole)
         if (result == kCorvaneNoWriter) {
             ++refused;
             EXPECT_FALSE(std::filesystem::exists(out));
-            EXPECT_NE(run.printed.find("Can't create '" + out + "' file.\n"), std::string::npos) << run.printed;
+            // Memory that runs out while a picture is saved names the picture.
+            const bool named = run.printed.find("Can't create '" + out + "' file.\n") != std::string::npos ||
+                               run.printed.find("Can't write the picture of page ") != std::string::npos;
+            EXPECT_TRUE(named) << run.printed;
         } else {
             ++converted;
             ASSERT_EQ(result, kCorvaneOk) << run.printed;
@@ -716,6 +929,76 @@ TEST(PageSetup, MemoryRunningOutSelectsNoPage)
     });
     ASSERT_TRUE(WIFEXITED(run.status)) << "the child ended by signal " << WTERMSIG(run.status);
     EXPECT_EQ(WEXITSTATUS(run.status), 0);
+}
+
+// Calls from two threads at once are served one after the other, each
+// converting its own document.
+TEST_F(Conversion, CallsFromTwoThreadsAtOnceBothConvert)
+{
+    const std::string pdfs[2] = {MakePdf(folder, "one", helloPage), MakePdf(folder, "two", twoPages)};
+    for (int round = 0; round < 3; ++round) {
+        int results[2] = {1, 1};
+        std::string outs[2];
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2; ++i) {
+            outs[i] = folder.File("thread" + std::to_string(round) + std::to_string(i) + ".ppt");
+            threads.emplace_back([&, i] { results[i] = Corvane(pdfs[i].c_str(), outs[i].c_str(), ""); });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(results[i], kCorvaneOk) << "round " << round << ", thread " << i;
+            EXPECT_TRUE(IsPresentationFile(outs[i])) << outs[i];
+        }
+    }
+    EXPECT_TRUE(FilesIn(temp()).empty()) << "temporary pictures left behind";
+}
+
+std::atomic<bool> g_firstRunHeld{false};
+std::atomic<bool> g_releaseFirstRun{false};
+std::vector<size_t> g_slidesRun;
+
+// Holds the first program until released, then runs it; notes the slides
+// of each.
+int HoldFirstRunThenRun(const char* script)
+{
+    g_slidesRun.push_back(Count(script, "ppPres.Slides.Add("));
+    if (!g_firstRunHeld.exchange(true))
+        while (!g_releaseFirstRun)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return RunScript(script);
+}
+
+// A call made while another thread's call runs waits until it has ended:
+// the page set too is not changed under a running conversion.
+TEST_F(Conversion, ACallWaitsForTheRunningOne)
+{
+    const std::string pdf = MakePdf(folder, "two", twoPages);
+    const std::string first = folder.File("first.ppt"), second = folder.File("second.ppt");
+    ScopedScriptRunner hold(HoldFirstRunThenRun);
+    g_slidesRun.clear();
+    g_firstRunHeld = false;
+    g_releaseFirstRun = false;
+    int firstResult = 1, secondResult = 1;
+    std::atomic<bool> secondDone{false};
+    std::thread running([&] { firstResult = Corvane(pdf.c_str(), first.c_str(), ""); });
+    while (!g_firstRunHeld)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::thread waiting([&] {
+        CorvaneSetup("2");
+        secondResult = Corvane(pdf.c_str(), second.c_str(), "");
+        secondDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_FALSE(secondDone) << "the second call ran beside the first";
+    g_releaseFirstRun = true;
+    running.join();
+    waiting.join();
+    EXPECT_EQ(firstResult, kCorvaneOk);
+    EXPECT_EQ(secondResult, kCorvaneOk);
+    EXPECT_TRUE(IsPresentationFile(first));
+    EXPECT_TRUE(IsPresentationFile(second));
+    EXPECT_EQ(g_slidesRun, (std::vector<size_t>{2, 1})) << "the page set changed under the first call";
 }
 
 TEST_F(Conversion, AnExistingPresentationIsReplaced)

@@ -81,7 +81,7 @@ int WriteFixtureSlides(ScriptWriter* writer, const std::string& pdfPath, TextMod
         int percentage = int((n * 100.0 - 1) / count);
         PageBitmap bitmap = PageBitmapOf(raster.getBitmap());
         TextDevicePage pageText(&text);
-        written += WriteSlide(writer, &bitmap, &pageText, textMode, 1, percentage);
+        written += WriteSlide(writer, &bitmap, &pageText, textMode, 1, percentage).outcome == SlideOutcome::Written;
     }
     return written;
 }

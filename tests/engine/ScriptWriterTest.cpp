@@ -69,7 +69,7 @@ TEST_F(ScriptWriterTest, OnePageWithPictureAndTextBox)
 {
     ScriptWriter* writer = CreateScriptWriter("/out/deck.ppt");
     auto bitmap = Bitmap(30, 20, 200);
-    ASSERT_EQ(WriteSlide(writer, bitmap.get(), nullptr, TextMode::Blocks, 1, 99), 1);
+    ASSERT_EQ(WriteSlide(writer, bitmap.get(), nullptr, TextMode::Blocks, 1, 99).outcome, SlideOutcome::Written);
     ASSERT_EQ(g_tempFiles.size(), 1u);
     const std::string picture = g_tempFiles[0];
     AppendScriptText("\nSet ppShape = ppSlide.Shapes.AddTextbox(1,1,2,3,4)\n", writer);
@@ -112,7 +112,7 @@ TEST_F(ScriptWriterTest, AWhitePageGetsNoPictureAndNoFile)
 {
     ScriptWriter* writer = CreateScriptWriter("/out/deck.ppt");
     auto white = Bitmap(50, 40, 255);
-    EXPECT_EQ(WriteSlide(writer, white.get(), nullptr, TextMode::Blocks, 1, 99), 1);
+    EXPECT_EQ(WriteSlide(writer, white.get(), nullptr, TextMode::Blocks, 1, 99).outcome, SlideOutcome::Written);
     EXPECT_EQ(writer->script.find("AddPicture"), std::string::npos);
     EXPECT_TRUE(g_tempFiles.empty());
     EXPECT_TRUE(FilesIn(tempFolder).empty());
@@ -143,7 +143,7 @@ TEST_F(ScriptWriterTest, ThePictureIsARealPngOfThePage)
     // A red pixel at the top left of the page.
     unsigned char* top = bitmap->getDataPtr();
     top[0] = 0, top[1] = 0, top[2] = 255;
-    ASSERT_EQ(WriteSlide(writer, bitmap.get(), nullptr, TextMode::Blocks, 1, 99), 1);
+    ASSERT_EQ(WriteSlide(writer, bitmap.get(), nullptr, TextMode::Blocks, 1, 99).outcome, SlideOutcome::Written);
     ASSERT_EQ(g_tempFiles.size(), 1u);
     const std::string name = g_tempFiles[0];
     std::string file = std::filesystem::path(name).filename().string();
@@ -172,7 +172,7 @@ TEST_F(ScriptWriterTest, EveryPictureIsGoneAfterDeleteTempFiles)
     ScriptWriter* writer = CreateScriptWriter("/out/deck.ppt");
     for (int page = 0; page < 12; ++page) {
         auto bitmap = Bitmap(8, 8, static_cast<unsigned char>(page * 10));
-        ASSERT_EQ(WriteSlide(writer, bitmap.get(), nullptr, TextMode::Blocks, 1, page), 1);
+        ASSERT_EQ(WriteSlide(writer, bitmap.get(), nullptr, TextMode::Blocks, 1, page).outcome, SlideOutcome::Written);
     }
     FinishAndRunScript(writer);
     ASSERT_EQ(g_tempFiles.size(), 12u);
@@ -244,12 +244,18 @@ TEST_F(ScriptWriterTest, MakeTempFileNameRefusesBuffersTooSmall)
     EXPECT_TRUE(FilesIn(tempFolder).empty());
 }
 
-TEST_F(ScriptWriterTest, APictureThatCannotBeSavedLeavesTheSlideWithoutOne)
+// A picture that cannot be saved fails the slide, and says where and why:
+// here no file can be made in a temporary folder that does not exist.
+TEST_F(ScriptWriterTest, APictureThatCannotBeSavedSaysWhereAndWhy)
 {
     privateTemp.SetTmpDir(tempFolder + "/missing");
     ScriptWriter* writer = CreateScriptWriter("/out/deck.ppt");
     auto bitmap = Bitmap(8, 8, 0);
-    EXPECT_EQ(WriteSlide(writer, bitmap.get(), nullptr, TextMode::Blocks, 1, 99), 1);
+    SlideResult slide = WriteSlide(writer, bitmap.get(), nullptr, TextMode::Blocks, 1, 99);
+    EXPECT_EQ(slide.outcome, SlideOutcome::PictureFailed);
+    EXPECT_EQ(slide.picture.outcome, PictureOutcome::NoName);
+    EXPECT_EQ(slide.picture.path, tempFolder + "/missing/");
+    EXPECT_EQ(slide.picture.reason, "No such file or directory");
     EXPECT_NE(writer->script.find("Slides.Add("), std::string::npos);
     EXPECT_EQ(writer->script.find("AddPicture"), std::string::npos);
     FinishAndRunScript(writer);
@@ -259,11 +265,11 @@ TEST_F(ScriptWriterTest, APageWhoseImageCannotBeBuiltGetsNoSlide)
 {
     ScriptWriter* writer = CreateScriptWriter("/out/deck.ppt");
     auto grey = Bitmap(8, 8, 0, true, splashModeMono8);
-    EXPECT_EQ(WriteSlide(writer, grey.get(), nullptr, TextMode::Blocks, 1, 99), 0);
+    EXPECT_EQ(WriteSlide(writer, grey.get(), nullptr, TextMode::Blocks, 1, 99).outcome, SlideOutcome::Skipped);
     EXPECT_EQ(writer->script, kDeckHeader);
     EXPECT_EQ(writer->slideIndex, -1);
     // Without the picture the same page is a slide.
-    EXPECT_EQ(WriteSlide(writer, grey.get(), nullptr, TextMode::Blocks, 0, 99), 1);
+    EXPECT_EQ(WriteSlide(writer, grey.get(), nullptr, TextMode::Blocks, 0, 99).outcome, SlideOutcome::Written);
     EXPECT_EQ(writer->script.find("AddPicture"), std::string::npos);
     EXPECT_TRUE(g_tempFiles.empty());
     FinishAndRunScript(writer);
@@ -271,8 +277,8 @@ TEST_F(ScriptWriterTest, APageWhoseImageCannotBeBuiltGetsNoSlide)
 
 // A bitmap of the layout the writer reads that still gives no image (here
 // one past the image object's memory bound, whose pixels are never read)
-// is a picture that failed, as one that cannot be saved is: no slide, and
-// the writer says so. A layout it does not read only leaves the page out.
+// is memory run out: no slide, and the result says so. A layout it does not
+// read only leaves the page out.
 TEST_F(ScriptWriterTest, APageImageThatCannotBeMadeFailsThePicture)
 {
     auto grey = Bitmap(8, 8, 0, true, splashModeMono8);
@@ -281,16 +287,15 @@ TEST_F(ScriptWriterTest, APageImageThatCannotBeMadeFailsThePicture)
     struct Case {
         const char* what;
         const PageBitmap* bitmap;
-        bool failed;
+        SlideOutcome outcome;
     };
     const Case cases[] = {
-        {"a layout not read", grey.get(), false},
-        {"an image past the memory bound", &tooLarge, true},
+        {"a layout not read", grey.get(), SlideOutcome::Skipped},
+        {"an image past the memory bound", &tooLarge, SlideOutcome::NoMemory},
     };
     for (const Case& c : cases) {
         ScriptWriter* writer = CreateScriptWriter("/out/deck.ppt");
-        EXPECT_EQ(WriteSlide(writer, c.bitmap, nullptr, TextMode::Blocks, 1, 99), 0) << c.what;
-        EXPECT_EQ(writer->pictureFailed, c.failed) << c.what;
+        EXPECT_EQ(WriteSlide(writer, c.bitmap, nullptr, TextMode::Blocks, 1, 99).outcome, c.outcome) << c.what;
         EXPECT_EQ(writer->script, kDeckHeader) << c.what;
         EXPECT_TRUE(g_tempFiles.empty()) << c.what;
         DiscardScriptWriter(writer);
@@ -300,12 +305,13 @@ TEST_F(ScriptWriterTest, APageImageThatCannotBeMadeFailsThePicture)
 TEST_F(ScriptWriterTest, NullArgumentsWriteNothing)
 {
     ScriptWriter* writer = CreateScriptWriter("/out/deck.ppt");
-    EXPECT_EQ(WriteSlide(writer, nullptr, nullptr, TextMode::Blocks, 1, 99), 0);
-    EXPECT_EQ(WriteSlide(nullptr, Bitmap(2, 2, 0).get(), nullptr, TextMode::Blocks, 1, 99), 0);
+    EXPECT_EQ(WriteSlide(writer, nullptr, nullptr, TextMode::Blocks, 1, 99).outcome, SlideOutcome::Skipped);
+    EXPECT_EQ(WriteSlide(nullptr, Bitmap(2, 2, 0).get(), nullptr, TextMode::Blocks, 1, 99).outcome,
+              SlideOutcome::Skipped);
     EXPECT_EQ(AppendScriptText("x", nullptr), 0);
     EXPECT_EQ(AppendScriptFormat(nullptr, "%d", 1), 0);
-    EXPECT_EQ(AddPictureShape(nullptr, nullptr, 0, 0, 1, 1), 0);
-    EXPECT_EQ(AddPictureShape(writer, nullptr, 0, 0, 1, 1), 0);
+    EXPECT_EQ(AddPictureShape(nullptr, nullptr, 0, 0, 1, 1).outcome, PictureOutcome::NoImage);
+    EXPECT_EQ(AddPictureShape(writer, nullptr, 0, 0, 1, 1).outcome, PictureOutcome::NoImage);
     EXPECT_EQ(FinishAndRunScript(nullptr), 0);
     EXPECT_EQ(writer->script, kDeckHeader);
     FinishAndRunScript(writer);

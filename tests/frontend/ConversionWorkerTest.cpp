@@ -14,14 +14,53 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+// While armed, every allocation of 64 KiB or more fails, in this program
+// and in the engine library alike: memory runs out for a long page set.
+std::atomic<bool> g_largeAllocationsFail{false};
+
+void* operator new(std::size_t size)
+{
+    if (g_largeAllocationsFail && size >= (64u << 10))
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// These deletes free what the news above took from malloc.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -327,6 +366,35 @@ TEST_F(ConversionWorkerTest, TwoCopiesConvertingOneNameIntoOneFolderKeepBothDeck
         decks.push_back(entry.path().filename().string());
     std::sort(decks.begin(), decks.end());
     EXPECT_EQ(decks, (std::vector<std::string>{"x.ppt", "x_2.ppt"}));
+}
+
+// Memory that runs out while the page set is made (a long range) fails
+// every row with CorvaneSetup's -3: no row is converted with a set that
+// selects nothing, and no presentation is written.
+TEST_F(ConversionWorkerTest, APageSetThatCannotBeMadeFailsEveryRowWithItsCode)
+{
+    const std::string pdf = MakePdf(folder, "plain", twoPages), other = MakePdf(folder, "other", twoPages);
+    CAppSettings* settings = CAppSettings::Instance();
+    settings->SetCvtPage(1);
+    settings->SetCvtPages("1-90000");
+    Add(pdf);
+    Add(other);
+    list.onStatus = [](int, const std::string& status) {
+        if (status == "Converting")
+            g_largeAllocationsFail = false; // the set is made by now
+    };
+    g_largeAllocationsFail = true;
+    Run();
+    g_largeAllocationsFail = false;
+    EXPECT_EQ(list.statuses, (std::vector<std::string>{"0:Converting", "0:Error: -3", "1:Converting", "1:Error: -3"}));
+    EXPECT_FALSE(fs::exists(folder.File("plain.ppt")));
+    EXPECT_FALSE(fs::exists(folder.File("other.ppt")));
+    EXPECT_EQ(window.doneMessages, 1);
+
+    // The next run makes its set and converts.
+    list.onStatus = nullptr;
+    Run();
+    EXPECT_EQ(Statuses(), (std::vector<std::string>{"Completed", "Completed"}));
 }
 
 TEST_F(ConversionWorkerTest, AnEmptyListStillReportsTheEnd)

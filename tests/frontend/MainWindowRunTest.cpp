@@ -142,6 +142,44 @@ TEST_F(MainWindowRunTest, SameFolderRunsOverTwoFoldersTellTheUserAndOpenTheFirst
     EXPECT_EQ(shell.opened, Texts({pdfs.Path()}));
 }
 
+// A password outside ASCII, entered in the Settings sheet, opens files of
+// every revision: qpdf's RC4 40 and 128 bits and AES-128 (revisions 2 to 4,
+// which take it in Windows-1252) and AES-256 (revision 6, in UTF-8).
+TEST_F(MainWindowRunTest, ASettingsPasswordOutsideAsciiOpensFilesOfEveryRevision) {
+    const std::string plain = Pdf("plain"), password = "p\xC3\xA4ssw\xC3\xB6rd";
+    const std::pair<const char*, std::vector<std::string>> revisions[] = {
+        {"r2", {"40"}}, {"r3", {"128", "--use-aes=n"}}, {"r4", {"128", "--use-aes=y"}}, {"r6", {"256"}}};
+    Texts locked;
+    for (const auto& [name, keyArguments] : revisions) {
+        locked.push_back(pdfs.File(std::string(name) + ".pdf"));
+        std::vector<std::string> qpdf = {"qpdf", "--allow-weak-crypto", "--encrypt", password, "owner"};
+        qpdf.insert(qpdf.end(), keyArguments.begin(), keyArguments.end());
+        qpdf.insert(qpdf.end(), {"--", plain, locked.back()});
+        CommandResult made = RunProgram(qpdf);
+        ASSERT_EQ(made.status, 0) << made.output;
+    }
+    InModalDialog({[&](wxDialog* sheet) {
+        Type(sheet, IDC_PASSWORD, password);
+        PostCommand(sheet, wxID_OK);
+    }});
+    Click(IDC_SETTINGS);
+    ASSERT_EQ(RunUntil(*pump, [] { return wxTopLevelWindows.size() == 1; }), kConditionMet);
+    CString stored;
+    CAppSettings::Instance()->GetPDFPWD(stored);
+    ASSERT_EQ(stored.Text(), password);
+    CAppSettings::Instance()->SetOpenOutput(0);
+    Drop(locked);
+    PostCommand(dialog, IDC_CONVERT);
+    ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsConverting(); }), kConditionMet);
+    ASSERT_TRUE(WaitForTheEndOfTheRun());
+
+    EXPECT_EQ(Column(1), Texts(locked.size(), "Completed"));
+    for (const char* deck : {"r2.ppt", "r3.ppt", "r4.ppt", "r6.ppt"})
+        EXPECT_TRUE(fs::exists(pdfs.File(deck))) << deck;
+    Pause(*pump, 600);
+    ExpectScreenshotOf(dialog, "Norvik Slidemint Converter", "main-window-foreign-password");
+}
+
 TEST_F(MainWindowRunTest, StopEndsTheRunAfterTheFileInProgress) {
     Drop({Pdf("one"), Pdf("two"), Pdf("three")});
     CAppSettings::Instance()->SetOpenOutput(0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cstring>
 
 namespace {
@@ -265,6 +267,27 @@ TEST(CodePage, NamesThatAreNotUtf8ReadAsWindows1252)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Utf8ReadingBadBytesAsWindows1252(c.bytes), c.shown) << c.bytes;
+}
+
+// UTF-8 text in Windows-1252, the ANSI form a password takes on Windows:
+// none when a character has no byte there or the text is malformed.
+TEST(CodePage, Utf8TextInWindows1252)
+{
+    struct Case {
+        const char* text;
+        std::optional<std::string> bytes;
+    };
+    const Case cases[] = {
+        {"p\u00E4ssw\u00F6rd", "p\xE4ssw\xF6rd"},
+        {"plain", "plain"},
+        {"\u20AC\u0178\u00A0\u00FF", "\x80\x9F\xA0\xFF"},
+        {"\u0081\u009D", "\x81\x9D"}, // unassigned in 1252, kept as their own numbers
+        {"\u0141\u00F3d\u017A", std::nullopt}, // the L with stroke has no byte
+        {"\U0001F600", std::nullopt},
+        {"caf\xE9", std::nullopt}, // not UTF-8
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Windows1252FromUtf8(c.text), c.bytes) << c.text;
 }
 
 // Strict widening refuses exactly the malformed texts, also when one holds a

@@ -173,6 +173,38 @@ TEST_F(Host, MissingScriptControlShowsOneMessageBox)
     EXPECT_EQ(g_boxes[0], "Automation server can't create object.\n");
 }
 
+// Each way a run ends has its own value in the report, with the reason a
+// program that ran left: the last error its On Error Resume Next let pass.
+TEST_F(Host, TheReportTellsHowTheRunEnded)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        ScriptEnding ending;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"nothing to run", "", ScriptEnding::NotRun, ""},
+        {"a clean run", "x = 1\n", ScriptEnding::Ran, ""},
+        {"errors let pass, the last one kept",
+         "On Error Resume Next\nSet y = CreateObject(\"vbscom.api\")\nx = 1 / 0\nz = 2\n", ScriptEnding::Ran,
+         "Division by zero"},
+        {"a compile error", "x = )\n", ScriptEnding::Stopped, "Error: Expected expression, x = ); in line 1"},
+    };
+    for (const Case& c : cases) {
+        int result = -1;
+        RunCapturing(c.script, &result);
+        EXPECT_EQ(LastScriptReport().ending, c.ending) << c.what;
+        EXPECT_EQ(LastScriptReport().error, c.error) << c.what;
+    }
+    ScopedComClass hidden(kScriptControlProgId, CLSID_ScriptControl, nullptr);
+    int result = -1;
+    RunCapturing("x = 1\n", &result);
+    EXPECT_EQ(LastScriptReport().ending, ScriptEnding::NoScriptControl);
+    ClearScriptReport();
+    EXPECT_EQ(LastScriptReport().ending, ScriptEnding::NotRun);
+}
+
 TEST_F(Host, WithoutComInitialisedTheControlCannotBeMade)
 {
     CoUninitialize();

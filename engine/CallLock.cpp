@@ -1,0 +1,7 @@
+#include "engine/CallLock.h"
+
+std::unique_lock<std::mutex> LockEngineCall()
+{
+    static std::mutex lock;
+    return std::unique_lock<std::mutex>(lock);
+}
