@@ -53,7 +53,7 @@ std::string TemporaryFolder()
 PictureResult AddPictureShape(ScriptWriter* writer, CxImage* image, int left, int top, int right, int bottom)
 {
     if (!writer || !image || !image->IsValid())
-        return {PictureOutcome::NoImage};
+        return {PictureOutcome::NoImage, {}, {}};
     char name[MAX_PATH];
     errno = 0;
     if (MakeTempFileName(sizeof name, name, ".png") == 0) {
@@ -68,5 +68,5 @@ PictureResult AddPictureShape(ScriptWriter* writer, CxImage* image, int left, in
     }
     AppendScriptFormat(writer, "\nppSlide.Shapes.AddPicture %s, 0, 1, %d, %d, %d, %d\n",
                        VbStringLiteral(name).c_str(), left, top, right - left, bottom - top);
-    return {PictureOutcome::Placed};
+    return {PictureOutcome::Placed, {}, {}};
 }

@@ -93,14 +93,14 @@ SlideResult WriteSlide(ScriptWriter* writer, const PageBitmap* bitmap, const Pag
                        int picture, int percentage)
 {
     if (!writer || !bitmap)
-        return {SlideOutcome::Skipped};
+        return {SlideOutcome::Skipped, {}};
     const int width = bitmap->width;
     const int height = bitmap->height;
     CxImage image;
     if (picture && !BuildPageImage(image, *bitmap)) {
         // Only a layout it cannot read leaves the page out; a bitmap of the
         // layout that gives no image is memory run out.
-        return {bitmap->blueGreenRed ? SlideOutcome::NoMemory : SlideOutcome::Skipped};
+        return {bitmap->blueGreenRed ? SlideOutcome::NoMemory : SlideOutcome::Skipped, {}};
     }
     if (text) {
         // The styles are gathered for registration steps that do nothing yet.
@@ -120,7 +120,7 @@ SlideResult WriteSlide(ScriptWriter* writer, const PageBitmap* bitmap, const Pag
         WritePageText(writer, *text, textMode, at.scale);
         writer->page = PagePlacement();
     }
-    return {SlideOutcome::Written};
+    return {SlideOutcome::Written, {}};
 }
 
 bool IsImageAllWhite(const CxImage* image)
