@@ -7,6 +7,7 @@
 #include "tests/frontend/FileOpens.h"
 #include "tests/frontend/FileText.h"
 #include "tests/frontend/HostileHives.h"
+#include "tests/KilledAtStep.h"
 #include "tests/ScopedEnv.h"
 
 #include <gtest/gtest.h>
@@ -262,19 +263,7 @@ TEST_F(RegistryTest, AProcessKilledBeforeTheRenameLeavesTheOldFileWhole)
 {
     ASSERT_EQ(SetString("software\\Norvik", "OutputFolder", "/old"), ERROR_SUCCESS);
     std::string before = ReadFile(file);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        SetSharedFileStepHook([](SharedFileStep step) {
-            if (step == SharedFileStep::Written)
-                raise(SIGKILL);
-        });
-        SetString("software\\Norvik", "OutputFolder", "/new");
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(KilledAtStep(kSettingsWritten, [&] { SetString("software\\Norvik", "OutputFolder", "/new"); }));
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(QueryString("software\\Norvik", "OutputFolder"), "/old");
     // The next writer is not held up by what the dead one left.
@@ -915,19 +904,7 @@ TEST_F(RegistryTest, ALinkAndItsTargetShareOneLockAndLoseNoSave)
 TEST_F(RegistryTest, ACopyADeadWriterLeftIsRemovedByTheNextSave)
 {
     ASSERT_EQ(SetString("software\\Norvik", "PDFPWD", "old secret"), ERROR_SUCCESS);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        SetSharedFileStepHook([](SharedFileStep step) {
-            if (step == SharedFileStep::Written)
-                raise(SIGKILL);
-        });
-        SetString("software\\Norvik", "PDFPWD", "new secret");
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(KilledAtStep(kSettingsWritten, [&] { SetString("software\\Norvik", "PDFPWD", "new secret"); }));
     auto leftCopies = [&] {
         std::vector<std::string> copies;
         for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
@@ -994,15 +971,6 @@ std::vector<std::string> DamagedCopies(const std::string& folder)
     return copies;
 }
 
-// The step at which a child's save kills it, for the hook.
-SharedFileStep g_killAt = SharedFileStep::Locked;
-
-void KillAtChosenStep(SharedFileStep step)
-{
-    if (step == g_killAt)
-        raise(SIGKILL);
-}
-
 // A save over a damaged file killed at each of its steps: the settings file
 // is never missing, and holds either the damaged text or the new settings;
 // the next save goes through.
@@ -1011,27 +979,17 @@ TEST_F(RegistryTest, AKillAtEveryStepOverADamagedFileLeavesTheFileAtItsName)
     const std::string damaged = HiveHeader() + "K\tsoftware\nV\told\t1\t7600\nX\n";
     const struct {
         const char* what;
-        SharedFileStep step;
+        const char* step;
         bool replaced; // the new settings are in place
     } cases[] = {
-        {"the locks taken", SharedFileStep::Locked, false},
-        {"the damaged copy kept aside", SharedFileStep::KeptAside, false},
-        {"the new copy written", SharedFileStep::Written, false},
-        {"the new copy in place", SharedFileStep::Replaced, true},
+        {"the locks taken", kSettingsLocked, false},
+        {"the damaged copy kept aside", kSettingsKeptAside, false},
+        {"the new copy written", kSettingsWritten, false},
+        {"the new copy in place", kSettingsReplaced, true},
     };
     for (const auto& c : cases) {
         WriteFile(file, damaged);
-        g_killAt = c.step;
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            SetSharedFileStepHook(KillAtChosenStep);
-            SetString("software", "k", "new");
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.what;
+        ASSERT_TRUE(KilledAtStep(c.step, [&] { SetString("software", "k", "new"); })) << c.what;
         ASSERT_EQ(access(file.c_str(), F_OK), 0) << c.what << ": the settings file is missing";
         EXPECT_EQ(QueryString("software", "old"), "v") << c.what;
         EXPECT_EQ(QueryString("software", "k"), c.replaced ? "new" : "<missing>") << c.what;
@@ -1111,10 +1069,10 @@ TEST_F(RegistryTest, ARelativeHomeOrConfigFolderIsIgnored)
 // Pipes a child's hook waits on: it says where it is, then waits for a go.
 int g_hookSays = -1, g_hookWaits = -1;
 
-void WaitWhenLocked(SharedFileStep step)
+void WaitWhenLocked(const char* step)
 {
     char go = 0;
-    if (step == SharedFileStep::Locked &&
+    if (std::strcmp(step, kSettingsLocked) == 0 &&
         (write(g_hookSays, "y", 1) != 1 || read(g_hookWaits, &go, 1) != 1))
         _exit(3);
 }
@@ -1133,7 +1091,7 @@ TEST_F(RegistryTest, RemovingTheLockFileDuringASaveLosesNoSave)
     if (first == 0) {
         g_hookSays = says[1];
         g_hookWaits = waits[0];
-        SetSharedFileStepHook(WaitWhenLocked);
+        SetWriterStepHook(WaitWhenLocked);
         _exit(SetString("software", "first", "1") == ERROR_SUCCESS ? 0 : 1);
     }
     char locked = 0;

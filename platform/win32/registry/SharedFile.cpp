@@ -5,6 +5,7 @@
 #include "platform/win32/registry/SetAside.h"
 #include "platform/win32/WriteAll.h"
 #include "platform/win32/WriterFiles.h"
+#include "platform/win32/WriterSteps.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,14 +24,6 @@
 #include <unistd.h>
 
 namespace {
-
-SharedFileStepHook g_stepHook = nullptr;
-
-void Reached(SharedFileStep step)
-{
-    if (g_stepHook)
-        g_stepHook(step);
-}
 
 bool MakeFolders(const std::string& folder)
 {
@@ -296,14 +289,14 @@ bool ReplaceUnlocked(const std::string& target, const std::string& text)
     bool ok = WriteAll(fd, text.data(), text.size()) && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok)
-        Reached(SharedFileStep::Written);
+        WriterStep(kSettingsWritten);
     if (!ok || rename(temp.c_str(), target.c_str()) != 0) {
         const int error = errno;
         unlink(temp.c_str());
         errno = error;
         return false;
     }
-    Reached(SharedFileStep::Replaced);
+    WriterStep(kSettingsReplaced);
     SyncFolder(ContainingFolder(target));
     return true;
 }
@@ -352,7 +345,7 @@ SharedFileUpdate::SharedFileUpdate(const std::string& path) : path_(path)
     lockError_ = lockFd_ >= 0 ? 0 : errno;
     state_ = ReadUnlocked(path, text_);
     if (Held())
-        Reached(SharedFileStep::Locked);
+        WriterStep(kSettingsLocked);
 }
 
 SharedFileUpdate::~SharedFileUpdate()
@@ -367,7 +360,7 @@ bool SharedFileUpdate::SetAside()
 {
     if (!Held() || !SetSharedFileAside(path_))
         return false;
-    Reached(SharedFileStep::KeptAside);
+    WriterStep(kSettingsKeptAside);
     return true;
 }
 
@@ -390,11 +383,4 @@ bool UpdateSharedFile(const std::string& path,
 bool SetSharedFileAside(const std::string& path)
 {
     return SetFileAside(WriteTarget(path), ".damaged", kSharedFileKeptCopies);
-}
-
-SharedFileStepHook SetSharedFileStepHook(SharedFileStepHook hook)
-{
-    SharedFileStepHook previous = g_stepHook;
-    g_stepHook = hook;
-    return previous;
 }

@@ -94,15 +94,8 @@ bool UpdateSharedFile(const std::string& path,
 // from inside an update's change.
 bool SetSharedFileAside(const std::string& path);
 
-// The steps of an update, each reached in this order.
-enum class SharedFileStep {
-    Locked,    // the locks are held and the file read
-    KeptAside, // a damaged file's copy is kept aside
-    Written,   // the new copy is written, before it is renamed into place
-    Replaced,  // the new copy is in place, the locks still held
-};
-
-// Called at each step of an update. Tests use it to end a process there.
-// Returns the hook it replaces.
-using SharedFileStepHook = void (*)(SharedFileStep step);
-SharedFileStepHook SetSharedFileStepHook(SharedFileStepHook hook);
+// The writer steps of an update (WriterStep), each reached in this order.
+inline constexpr const char* kSettingsLocked = "settings locked";         // the locks held, the file read
+inline constexpr const char* kSettingsKeptAside = "settings kept aside";  // a damaged file's copy kept
+inline constexpr const char* kSettingsWritten = "settings written";       // the new copy written, not yet in place
+inline constexpr const char* kSettingsReplaced = "settings replaced";     // the new copy in place, the locks held
