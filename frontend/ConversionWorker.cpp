@@ -7,9 +7,7 @@
 #include "platform/win32/ListView.h"
 
 #include <string>
-
-CString g_strFirstSourceFolder;
-BOOL g_bSingleSourceFolder = FALSE;
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,29 +49,49 @@ CString SourceFolder(const CString& path)
     return separator == std::string::npos ? CString() : CString(path.Text().substr(0, separator));
 }
 
-void NoteSourceFolder(int row, const CString& folder)
+void NoteSourceFolder(ConversionJob& job, int row, const CString& folder)
 {
     if (row == 0) {
-        g_strFirstSourceFolder = folder;
-        g_bSingleSourceFolder = TRUE;
-    } else if (g_bSingleSourceFolder && !(folder == g_strFirstSourceFolder)) {
-        g_bSingleSourceFolder = FALSE;
+        job.outcome.strFirstSourceFolder = folder;
+        job.outcome.bSingleSourceFolder = TRUE;
+    } else if (job.outcome.bSingleSourceFolder && !(folder == job.outcome.strFirstSourceFolder)) {
+        job.outcome.bSingleSourceFolder = FALSE;
     }
 }
 
-void ConvertRow(const RunSettings& run, HWND list, int row)
+bool IsFolder(const CString& path)
 {
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// The output path; an output folder that could not be made sends the deck
+// beside its source, and the run notes the folder.
+CString OutputPathFor(const RunSettings& run, ConversionJob& job, const CString& source, const CString& folder)
+{
+    if (!run.otherFolder)
+        return MakeOutputPath(folder, source, "ppt", run.overwrite);
+    CString output = MakeOutputPath(run.outputFolder, source, "ppt", run.overwrite);
+    if (!run.outputFolder.IsEmpty() && !IsFolder(run.outputFolder))
+        job.outcome.strUnmadeOutputFolder = run.outputFolder;
+    return output;
+}
+
+void ConvertRow(const RunSettings& run, ConversionJob& job, int row)
+{
+    HWND list = job.hwndList;
     // In view before it reads "Converting", so a row never shows that
     // status out of sight.
     EnsureRowVisible(list, row);
-    SetRowStatus(list, row, kConvertingStatus);
+    SetRowStatus(list, row, kRowConverting, kConvertingStatus);
     CString source = GetRowText(list, row, 0);
     CString folder = SourceFolder(source);
-    NoteSourceFolder(row, folder);
-    CString output = MakeOutputPath(run.otherFolder ? run.outputFolder : folder, source, "ppt", run.overwrite);
+    NoteSourceFolder(job, row, folder);
+    CString output = OutputPathFor(run, job, source, folder);
     int result = Corvane(source, output, run.password);
     std::string status = result == 0 ? kCompletedStatus : "Error: " + std::to_string(result);
-    SetRowStatus(list, row, status.c_str());
+    SetRowStatus(list, row, result == 0 ? kRowCompleted : kRowFailed, status.c_str());
+    ++(result == 0 ? job.outcome.nCompleted : job.outcome.nFailed);
 }
 
 } // namespace
@@ -82,10 +100,11 @@ DWORD ConversionWorker(LPVOID lpParameter)
 {
     auto* job = static_cast<ConversionJob*>(lpParameter);
     RunSettings run = TakeSettings();
+    job->outcome = RunOutcome();
     int count = int(SendMessageA(job->hwndList, LVM_GETITEMCOUNT, 0, 0));
     CorvaneSetup(run.customRange ? run.pageRange : "");
     for (int row = 0; row < count; ++row) {
-        ConvertRow(run, job->hwndList, row);
+        ConvertRow(run, *job, row);
         if (job->bStop)
             break;
     }

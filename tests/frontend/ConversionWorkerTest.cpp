@@ -136,8 +136,8 @@ TEST_F(ConversionWorkerTest, ConvertsTheListIntoTheOutputFolderWithTheSettings)
                                                         "2:Converting", "2:Error: -2"}));
     EXPECT_EQ(window.doneMessages, 1);
     EXPECT_EQ(window.rowsAtDone, (std::vector<std::string>{"Completed", "Completed", "Error: -2"}));
-    EXPECT_EQ(g_strFirstSourceFolder.Text(), folder.Path());
-    EXPECT_TRUE(g_bSingleSourceFolder);
+    EXPECT_EQ(job.outcome.strFirstSourceFolder.Text(), folder.Path());
+    EXPECT_TRUE(job.outcome.bSingleSourceFolder);
     std::ifstream earlier(out + "/plain.ppt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier file");
     EXPECT_FALSE(fs::exists(out + "/damaged.ppt"));
@@ -193,8 +193,8 @@ TEST_F(ConversionWorkerTest, SourceFoldersAreComparedExactly)
         for (const std::string& source : c.sources)
             Add(folder.File(source));
         Run();
-        EXPECT_EQ(g_strFirstSourceFolder.Text(), folder.File(c.firstFolder));
-        EXPECT_EQ(g_bSingleSourceFolder, c.single) << c.sources[1];
+        EXPECT_EQ(job.outcome.strFirstSourceFolder.Text(), folder.File(c.firstFolder));
+        EXPECT_EQ(job.outcome.bSingleSourceFolder, c.single) << c.sources[1];
     }
 }
 
@@ -216,8 +216,8 @@ TEST_F(ConversionWorkerTest, BackslashesAndLetterCaseAreOrdinaryNameParts)
         ASSERT_EQ(poi.status, 0) << deck << "\n" << poi.output;
         EXPECT_NE(poi.output.find("slides 2\n"), std::string::npos) << poi.output;
     }
-    EXPECT_EQ(g_strFirstSourceFolder.Text(), folder.File("edge"));
-    EXPECT_TRUE(g_bSingleSourceFolder) << "one folder, though a name holds a backslash";
+    EXPECT_EQ(job.outcome.strFirstSourceFolder.Text(), folder.File("edge"));
+    EXPECT_TRUE(job.outcome.bSingleSourceFolder) << "one folder, though a name holds a backslash";
 }
 
 // With Overwrite on, an output folder where the presentation's name is a

@@ -44,8 +44,18 @@ void MainWindowFixture::CloseDialogNow() {
         app->FreeClosedWindows();
 }
 
+// Files found in a folder come in the background: a command is done when
+// they are listed.
 void MainWindowFixture::Click(int id) {
     PostCommand(dialog, id);
+    Settle(*pump);
+    WaitForTheAddedFiles();
+}
+
+void MainWindowFixture::WaitForTheAddedFiles() {
+    if (dialog && dialog->IsAddingFiles()) {
+        ASSERT_EQ(RunUntil(*pump, [&] { return !dialog || !dialog->IsAddingFiles(); }, 120000), kConditionMet);
+    }
     Settle(*pump);
 }
 
@@ -84,6 +94,7 @@ void MainWindowFixture::Drop(const std::vector<std::string>& paths) {
     drop->SetEventObject(dialog);
     dialog->GetEventHandler()->QueueEvent(drop);
     Settle(*pump);
+    WaitForTheAddedFiles();
 }
 
 std::vector<std::string> MainWindowFixture::Column(int column) {

@@ -26,7 +26,9 @@ protected:
     void CloseDialogNow();
 
     void Click(int id);
+    // A drop, and the files it brings listed.
     void Drop(const std::vector<std::string>& paths);
+    void WaitForTheAddedFiles();
     std::vector<std::string> Column(int column);
     // The same column as the view shows it; with each row's shown selection
     // when the view agrees with the rows' own.

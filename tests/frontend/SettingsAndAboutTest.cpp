@@ -231,9 +231,9 @@ TEST_F(SettingsAndAboutTest, HelpOpensThePageBesideTheProgram) {
 // The desktop's own opener, looked up on PATH, with the boxes recorded.
 class DesktopOpenerShell : public RecordingShell {
 public:
-    bool Open(const std::string& target) override {
+    bool Open(const std::string& target, std::function<void()> failed) override {
         opened.push_back(target);
-        return DesktopShell::Open(target);
+        return DesktopShell::Open(target, failed);
     }
 };
 
