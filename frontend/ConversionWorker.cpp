@@ -7,7 +7,6 @@
 #include "platform/win32/ListView.h"
 
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -59,10 +58,13 @@ void NoteSourceFolder(ConversionJob& job, int row, const CString& folder)
     }
 }
 
-bool IsFolder(const CString& path)
+// The folder without the separators at its end, "/" kept.
+CString WithoutEndSeparators(const CString& folder)
 {
-    struct stat status;
-    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+    std::string text = folder.Text();
+    while (text.size() > 1 && IsPathSeparator(text.back()))
+        text.pop_back();
+    return CString(text);
 }
 
 // The output path; an output folder that could not be made sends the deck
@@ -72,8 +74,9 @@ CString OutputPathFor(const RunSettings& run, ConversionJob& job, const CString&
     if (!run.otherFolder)
         return MakeOutputPath(folder, source, "ppt", run.overwrite);
     CString output = MakeOutputPath(run.outputFolder, source, "ppt", run.overwrite);
-    if (!run.outputFolder.IsEmpty() && !IsFolder(run.outputFolder))
-        job.outcome.strUnmadeOutputFolder = run.outputFolder;
+    const CString chosen = WithoutEndSeparators(run.outputFolder);
+    if (!chosen.IsEmpty() && !(chosen == folder) && SourceFolder(output) == folder)
+        job.outcome.strUnmadeOutputFolder = chosen;
     return output;
 }
 
