@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include <wx/app.h>
+#include <wx/dnd.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -259,6 +260,68 @@ TEST_F(MainWindowTest, NamesThatAreNotUtf8CrossTheToolkitByteForByte) {
     std::ifstream in(seen, std::ios::binary);
     const std::string given((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(given, folder);
+}
+
+}  // namespace
+
+namespace {
+
+// A large folder dropped comes in while the window goes on answering: the
+// drop is over as soon as it is handed over, the folder is searched while
+// the window shows that it is busy, and a real click on a row during the
+// add selects it. Then every file is listed once, after the rows there
+// were, and a second drop of the same folder adds nothing.
+TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
+    const int kFiles = 20000;
+    const std::filesystem::path big = dir / "big";
+    std::filesystem::create_directories(big);
+    for (int i = 0; i < kFiles; i++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "doc%05d.pdf", i);
+        std::ofstream(big / name) << "%PDF-1.4\n";
+    }
+    const Paths first = {MakeFile("a.pdf"), MakeFile("b.pdf"), MakeFile("c.pdf")};
+    Drop(first);
+    CFileListCtrl& list = dialog->FileList();
+    auto* target = dynamic_cast<wxFileDropTarget*>(dialog->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    wxArrayString names;
+    names.Add(big.string());
+    EXPECT_TRUE(target->OnDropFiles(10, 10, names));
+    EXPECT_EQ(list.GetRowCount(), 3) << "the drop is handed over before anything is listed";
+
+    ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsAddingFiles(); }), kConditionMet);
+    Settle(*pump);
+    EXPECT_NE(GetItemText(dialog, IDC_ADD_STATUS), "");
+    EXPECT_FALSE(IsEnabled(IDC_CONVERT)) << "no run over a list still coming in";
+    EXPECT_FALSE(IsEnabled(IDC_REMOVE_ALL));
+
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(1, rect));
+    wxUIActionSimulator user;
+    user.MouseMove(list.ClientToScreen(rect.GetPosition() + wxPoint(20, rect.height / 2)));
+    user.MouseClick();
+    bool addingWhenClicked = false;
+    ASSERT_EQ(RunUntil(*pump, [&] {
+        addingWhenClicked = dialog->IsAddingFiles();
+        return list.Selected(1) && !list.Selected(0);
+    }, 60000), kConditionMet);
+    EXPECT_TRUE(addingWhenClicked) << "the click was answered during the add";
+    if (dialog->IsAddingFiles())
+        ExpectScreenshotOf(dialog, "Norvik Slidemint Converter", "main-window-adding-a-large-folder");
+
+    WaitForTheAddedFiles();
+    ASSERT_EQ(list.GetRowCount(), kFiles + 3);
+    EXPECT_EQ(list.GetItemCount(), kFiles + 3) << "the view shows every row";
+    EXPECT_EQ(list.GetRowText(2, 0), first[2]);
+    EXPECT_EQ(list.GetRowText(3, 0), (big / "doc00000.pdf").string());
+    EXPECT_EQ(list.GetRowText(kFiles + 2, 0), (big / "doc19999.pdf").string());
+    EXPECT_EQ(GetItemText(dialog, IDC_ADD_STATUS), "");
+    EXPECT_TRUE(IsEnabled(IDC_CONVERT));
+    EXPECT_TRUE(ViewShowsTheSelection());
+
+    Drop({big.string()});
+    EXPECT_EQ(list.GetRowCount(), kFiles + 3) << "every file is listed already";
 }
 
 }  // namespace
