@@ -2,11 +2,22 @@
 
 #include <algorithm>
 
+#include <wx/control.h>
+#include <wx/dcclient.h>
+#include <wx/utils.h>
+
 #include "frontend/FileList.h"
 #include "frontend/FileNames.h"
 #include "frontend/UiThreadCall.h"
 
 wxDEFINE_EVENT(EVT_FILE_LIST_SELECTION, wxCommandEvent);
+
+namespace {
+
+// What the list leaves between a column's edges and its text.
+constexpr int kTextMargin = 12;
+
+}  // namespace
 
 CFileListCtrl::CFileListCtrl(wxWindow* parent, int id, const wxRect& rect)
     : wxListCtrl(parent, id, rect.GetPosition(), rect.GetSize(), wxLC_REPORT | wxLC_NO_SORT_HEADER | wxBORDER_SUNKEN) {
@@ -17,6 +28,8 @@ CFileListCtrl::CFileListCtrl(wxWindow* parent, int id, const wxRect& rect)
     // click alone: it is the click it contains.
     Bind(wxEVT_LEFT_DCLICK, &CFileListCtrl::OnLeftDown, this);
     Bind(wxEVT_RIGHT_DOWN, &CFileListCtrl::OnRightDown, this);
+    Bind(wxEVT_MOTION, &CFileListCtrl::OnMotion, this);
+    Bind(wxEVT_LIST_COL_END_DRAG, &CFileListCtrl::OnColumnResized, this);
     Bind(wxEVT_CHAR, &CFileListCtrl::OnChar, this);
 }
 
@@ -185,9 +198,58 @@ void CFileListCtrl::RowDeleted(int row) {
 }
 
 void CFileListCtrl::ShowRow(int row) {
-    for (int column = 0; column < GetColumnCount(); column++)
-        wxListCtrl::SetItem(row, column, FileNameForDisplay(Text(row, column)));
+    for (int column = 0; column < GetColumnCount(); column++) {
+        const wxString text = FileNameForDisplay(Text(row, column));
+        wxListCtrl::SetItem(row, column, column == 0 ? FittedPath(text) : text);
+    }
     SetItemState(row, Selected(row) ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+}
+
+// A path too long for its column loses the middle of its folders, so rows
+// in one deep folder still differ by the names that end them; a name too
+// long by itself loses its own middle.
+wxString CFileListCtrl::FittedPath(const wxString& path) {
+    const int width = GetColumnWidth(0) - kTextMargin;
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    if (width <= 0 || dc.GetTextExtent(path).x <= width)
+        return path;
+    const size_t slash = path.find_last_of('/');
+    if (slash != wxString::npos && slash > 0) {
+        const wxString name = path.substr(slash);
+        const int room = width - dc.GetTextExtent(name).x;
+        if (room > dc.GetTextExtent("/...").x)
+            return wxControl::Ellipsize(path.substr(0, slash), dc, wxELLIPSIZE_MIDDLE, room) + name;
+    }
+    return wxControl::Ellipsize(path, dc, wxELLIPSIZE_MIDDLE, width);
+}
+
+// The whole path of the row under the pointer shows as its tooltip.
+void CFileListCtrl::OnMotion(wxMouseEvent& event) {
+    event.Skip();
+    int flags = 0;
+    const long row = HitTest(event.GetPosition(), flags);
+    if (row == m_nTipRow)
+        return;
+    m_nTipRow = row;
+    wxWindow* rows = wxFindWindowAtPoint(ClientToScreen(event.GetPosition()));
+    if (!rows || (rows != this && rows->GetParent() != this))
+        return;
+    if (row == wxNOT_FOUND || row >= RowCount())
+        rows->UnsetToolTip();
+    else
+        rows->SetToolTip(FileNameForDisplay(Text(int(row), 0)));
+}
+
+// The paths are fitted again to the column's new width.
+void CFileListCtrl::OnColumnResized(wxListEvent& event) {
+    event.Skip();
+    CallAfter([this] {
+        m_bMirroring = true;
+        for (int row = 0; row < GetItemCount() && row < RowCount(); row++)
+            wxListCtrl::SetItem(row, 0, FittedPath(FileNameForDisplay(Text(row, 0))));
+        m_bMirroring = false;
+    });
 }
 
 // A click or a key may select one row and clear others: the rows take the

@@ -75,6 +75,9 @@ private:
     void OnSelectionChanged(wxListEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+    void OnColumnResized(wxListEvent& event);
+    wxString FittedPath(const wxString& path);
     void ToggleRow(int row);
     void TellSelectionChanged();
     void OnChar(wxKeyEvent& event);
@@ -91,6 +94,8 @@ private:
     int m_nHeld = 0;
     bool m_bViewStale = false;
     bool m_bOnlyAppended = true;
+    // The row whose path the tooltip shows.
+    long m_nTipRow = wxNOT_FOUND;
 };
 
 // One drop target class serves the dialog and its list: it hands the

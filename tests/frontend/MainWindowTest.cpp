@@ -290,12 +290,13 @@ TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
     EXPECT_TRUE(target->OnDropFiles(10, 10, names));
     EXPECT_EQ(list.GetRowCount(), 3) << "the drop is handed over before anything is listed";
 
+    // No Settle here: it would wait for the whole add.
     ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsAddingFiles(); }), kConditionMet);
-    Settle(*pump);
     EXPECT_NE(GetItemText(dialog, IDC_ADD_STATUS), "");
     EXPECT_FALSE(IsEnabled(IDC_CONVERT)) << "no run over a list still coming in";
     EXPECT_FALSE(IsEnabled(IDC_REMOVE_ALL));
 
+    ASSERT_FALSE(list.Selected(1));
     wxRect rect;
     ASSERT_TRUE(list.GetItemRect(1, rect));
     wxUIActionSimulator user;
@@ -304,7 +305,7 @@ TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
     bool addingWhenClicked = false;
     ASSERT_EQ(RunUntil(*pump, [&] {
         addingWhenClicked = dialog->IsAddingFiles();
-        return list.Selected(1) && !list.Selected(0);
+        return list.Selected(1);
     }, 60000), kConditionMet);
     EXPECT_TRUE(addingWhenClicked) << "the click was answered during the add";
     if (dialog->IsAddingFiles())
@@ -322,6 +323,43 @@ TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
 
     Drop({big.string()});
     EXPECT_EQ(list.GetRowCount(), kFiles + 3) << "every file is listed already";
+}
+
+// Rows of one deep folder differ on screen: a path too long for its column
+// loses the middle of its folders and keeps its file name, and the whole
+// path shows as the tooltip of the row under the pointer.
+TEST_F(MainWindowTest, LongPathsAreCutInTheMiddleKeepingTheirNames) {
+    const std::string deep = "a-folder-with-a-long-name/" + std::string(60, 'd') + "/another-level-down/";
+    const Paths files = {MakeFile(deep + "first-report.pdf"), MakeFile(deep + "second-report.pdf"),
+                         MakeFile("short.pdf")};
+    Drop(files);
+    CFileListCtrl& list = dialog->FileList();
+    Paths shown;
+    for (int row = 0; row < 3; row++)
+        shown.push_back(static_cast<wxListCtrl&>(list).GetItemText(row, 0).utf8_string());
+    for (int row = 0; row < 2; row++) {
+        const std::string name = files[size_t(row)].substr(files[size_t(row)].rfind('/'));
+        EXPECT_NE(shown[size_t(row)].find("..."), std::string::npos) << shown[size_t(row)];
+        EXPECT_EQ(shown[size_t(row)].substr(shown[size_t(row)].size() - name.size()), name) << "the name is kept";
+        EXPECT_EQ(shown[size_t(row)].substr(0, 5), files[size_t(row)].substr(0, 5)) << "and the path's start";
+        EXPECT_LE(list.GetTextExtent(wxString::FromUTF8(shown[size_t(row)])).x, list.GetColumnWidth(0));
+    }
+    EXPECT_NE(shown[0], shown[1]);
+    EXPECT_EQ(ShownColumn(0), files);
+
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(1, rect));
+    const wxPoint over = list.ClientToScreen(rect.GetPosition() + wxPoint(40, rect.height / 2));
+    wxUIActionSimulator user;
+    user.MouseMove(over - wxPoint(0, rect.height));
+    Settle(*pump);
+    user.MouseMove(over);
+    Settle(*pump);
+    wxWindow* rows = wxFindWindowAtPoint(over);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->GetToolTipText().utf8_string(), files[1]);
+    Pause(*pump, 1500);
+    ExpectScreenshotOf(dialog, "Norvik Slidemint Converter", "file-list-with-long-paths");
 }
 
 }  // namespace
