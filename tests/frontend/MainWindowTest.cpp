@@ -346,6 +346,7 @@ TEST_F(MainWindowTest, LongPathsAreCutInTheMiddleKeepingTheirNames) {
     }
     EXPECT_NE(shown[0], shown[1]);
     EXPECT_EQ(ShownColumn(0), files);
+    ExpectScreenshotOf(dialog, "Norvik Slidemint Converter", "file-list-with-long-paths");
 
     wxRect rect;
     ASSERT_TRUE(list.GetItemRect(1, rect));
@@ -359,7 +360,7 @@ TEST_F(MainWindowTest, LongPathsAreCutInTheMiddleKeepingTheirNames) {
     ASSERT_NE(rows, nullptr);
     EXPECT_EQ(rows->GetToolTipText().utf8_string(), files[1]);
     Pause(*pump, 1500);
-    ExpectScreenshotOf(dialog, "Norvik Slidemint Converter", "file-list-with-long-paths");
+    EXPECT_NE(ScreenshotOfScreen("file-list-long-path-tooltip"), "");
 }
 
 }  // namespace
