@@ -291,6 +291,46 @@ TEST_F(SettingsAndAboutTest, HelpReachesTheOpenerWhateverPathHoldsAndSaysWhenThe
     SetShell(&shell);
 }
 
+// An opener that starts and then cannot open its target (it says why on
+// its standard error and exits with a failure): Help and Check for Updates
+// say that nothing could open the page once the opener has given up, in a
+// box owned by the window the command came from.
+TEST_F(SettingsAndAboutTest, AnOpenerThatGivesUpIsToldForHelpAndUpdates) {
+    const std::string bin = (dir / "bin").string();
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    ScopedEnv path("PATH", bin.c_str());
+    DesktopOpenerShell desktop;
+    SetShell(&desktop);
+
+    Click(IDC_HELP_BUTTON);
+    ASSERT_EQ(RunUntil(*pump, [&] { return !desktop.boxes.empty(); }, 30000), kConditionMet);
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.boxes[0].text, "Nothing could open " + FileNameForDisplay(desktop.opened[0]).utf8_string() + ".");
+    EXPECT_EQ(desktop.boxes[0].type, UINT(MB_ICONERROR));
+    EXPECT_EQ(desktop.owners, std::vector<wxWindow*>({dialog.get()}));
+
+    wxWindow* about = nullptr;
+    InModalDialog({
+        [&](wxDialog* box) { PostCommand(box, IDC_CHECK_UPDATES); },
+        [&](wxDialog* box) {
+            about = box;
+            for (int i = 0; i < 3000 && desktop.boxes.size() < 2; i++) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(10);
+            }
+            PostCommand(box, wxID_OK);
+        },
+    });
+    Click(ID_APP_ABOUT);
+    ASSERT_EQ(RunUntil(*pump, [] { return wxTopLevelWindows.size() == 1; }), kConditionMet);
+    SetShell(&shell);
+    ASSERT_EQ(desktop.boxes.size(), 2u);
+    EXPECT_EQ(desktop.boxes[1].text, "Nothing could open " + std::string(CAboutDialog::kUpdatePage) + ".");
+    EXPECT_EQ(desktop.owners.back(), about);
+}
+
 // A settings file of another program's: the first refused save (the output
 // location's, as the sheet opens) tells the user, in a box owned by the main
 // window that names the file and why; OK's save is refused as well and not
