@@ -3,7 +3,9 @@
 // close box during a run, the end of a run, and a worker that cannot start.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include <wx/app.h>
@@ -482,6 +484,48 @@ TEST_F(MainWindowEndOfRunTest, TheBoxCountsWhatConvertedAndWhatFailedOnceTheRunI
         EXPECT_EQ(endShell.boxes[0].type, c.type);
         EXPECT_EQ(endShell.states, Texts({"&Convert on on on on on"})) << "the run is over on screen first";
     }
+}
+
+// The desktop's own message box, the rest recorded.
+class RealBoxShell : public RecordingShell {
+public:
+    int MessageBox(wxWindow* owner, const std::string& text, const std::string& caption, UINT type) override {
+        RecordingShell::MessageBox(owner, text, caption, type);
+        return DesktopShell::MessageBox(owner, text, caption, type);
+    }
+};
+
+// The box as the user sees it: over the window that shows the run over,
+// with the counts. A helper thread takes its picture and presses Enter in
+// it, as the box holds the program's loop.
+TEST_F(MainWindowRunTest, TheCountsBoxAsShown) {
+    fs::create_directories(pdfs.File("other"));
+    Drop({Pdf("a"), Damaged(), MakePdf(pdfs, "other/b", kOnePage)});
+    CAppSettings::Instance()->SetOpenOutput(1);
+    RealBoxShell real;
+    SetShell(&real);
+    std::string boxPicture, screenPicture;
+    std::thread user([&] {
+        for (int i = 0; i < 1200 && boxPicture.empty(); i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (Capture("xdotool search --onlyvisible --name '^Conversion Completed$' 2>/dev/null").empty())
+                continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            screenPicture = ScreenshotOfScreen("end-of-run-counts-over-the-window");
+            boxPicture = Screenshot("Conversion Completed", "end-of-run-counts-box");
+            Capture("xdotool search --onlyvisible --name '^Conversion Completed$' windowfocus --sync key Return");
+        }
+    });
+    PostCommand(dialog, IDC_CONVERT);
+    ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsConverting(); }), kConditionMet);
+    const bool ended = WaitForTheEndOfTheRun();
+    user.join();
+    SetShell(&shell);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(boxPicture.empty());
+    EXPECT_FALSE(screenPicture.empty());
+    ASSERT_EQ(real.boxes.size(), 1u);
+    EXPECT_NE(real.boxes[0].text.find("2 files converted, 1 file failed"), std::string::npos);
 }
 
 // An output folder that cannot be made sends every deck beside its PDF;
