@@ -15,9 +15,8 @@
 #include <wx/frame.h>
 #include <wx/stattext.h>
 
+#include "ListOnScreen.h"
 #include "frontend/FileAdder.h"
-#include "frontend/FileList.h"
-#include "frontend/FileListCtrl.h"
 
 namespace {
 
@@ -53,19 +52,12 @@ double TimeAdd(wxFrame* frame, CFileListCtrl& view, const fs::path& folder) {
 int main(int argc, char** argv) {
     const fs::path base = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "FileListAddBenchmark";
     argc = 1;
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "no display: run under xvfb-run -a\n");
+    const ListOnScreen shown = ShowList(argc, argv);
+    if (!shown.view)
         return 1;
-    }
-    wxTheApp->CallOnInit();
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(640, 480));
-    auto* view = new CFileListCtrl(frame, wxID_ANY, wxRect(0, 0, 630, 390));
+    wxFrame* frame = shown.frame;
+    CFileListCtrl* view = shown.view;
     new wxStaticText(frame, kStatusId, "", wxPoint(0, 400), wxSize(300, 40));
-    InitFileList(view->GetHwnd(), 600);
-    view->ShowColumns();
-    frame->Show();
-    wxTheApp->Yield();
 
     std::printf("%8s %10s %14s\n", "files", "seconds", "us per file");
     for (int files : {5000, 10000, 20000}) {
