@@ -203,13 +203,22 @@ void SelectFirst(HWND list)
 
 bool AddPickedFiles(HWND list, const std::vector<CString>& paths)
 {
-    if (PickerBufferNeeded(paths) > kPickerBufferSize)
+    if (!PickedFilesFit(paths))
         return false;
-    std::vector<CString> regular = paths;
-    KeepRegularFiles(regular);
-    AddAll(list, regular);
+    AddAll(list, FindPickedPdfs(paths));
     SelectFirst(list);
     return true;
+}
+
+bool PickedFilesFit(const std::vector<CString>& paths)
+{
+    return PickerBufferNeeded(paths) <= kPickerBufferSize;
+}
+
+std::vector<CString> FindPickedPdfs(std::vector<CString> paths)
+{
+    KeepRegularFiles(paths);
+    return paths;
 }
 
 void AddFolderToList(HWND list, const char* folder)

@@ -59,6 +59,10 @@ void SelectFirst(HWND list);
 // nothing, when they do not fit the picker's buffer: the window then shows
 // kTooManyFilesText with kTooManyFilesCaption.
 bool AddPickedFiles(HWND list, const std::vector<CString>& paths);
+// The two halves of it: whether the files fit the picker's buffer, and
+// what of them is listed (regular files), free to run on any thread.
+bool PickedFilesFit(const std::vector<CString>& paths);
+std::vector<CString> FindPickedPdfs(std::vector<CString> paths);
 
 // Add Folder: the folder's PDFs, with sub-folders when IncSubDir is set.
 void AddFolderToList(HWND list, const char* folder);

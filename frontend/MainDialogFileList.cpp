@@ -21,8 +21,14 @@ void CMainDialog::OnAddFiles(wxCommandEvent&) {
     std::vector<std::string> picked;
     if (!Shell().PickPdfFiles(this, picked))
         return;
-    if (!AddPickedFiles(m_wndList->GetHwnd(), ToPaths(picked)))
+    const std::vector<CString> paths = ToPaths(picked);
+    if (!PickedFilesFit(paths)) {
         Shell().MessageBox(this, kTooManyFilesText, kTooManyFilesCaption, MB_ICONEXCLAMATION);
+        return;
+    }
+    // After any folder still coming in, through the same index.
+    m_pAdder->Add([paths] { return FindPickedPdfs(paths); });
+    OnIdle();
 }
 
 void CMainDialog::OnAddFolder(wxCommandEvent&) {
@@ -31,6 +37,7 @@ void CMainDialog::OnAddFolder(wxCommandEvent&) {
         return;
     const int recurse = IncSubDirSetting();
     m_pAdder->Add([folder, recurse] { return FindFolderPdfs(folder.c_str(), recurse); });
+    OnIdle();
 }
 
 // The folders dropped are searched in the background: the drop is over at
