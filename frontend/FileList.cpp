@@ -336,14 +336,6 @@ RowState GetRowState(HWND list, int row)
     return RowState(item.lParam);
 }
 
-bool AnyRowIn(HWND list, RowState state)
-{
-    for (int row = 0, count = RowCount(list); row < count; ++row)
-        if (GetRowState(list, row) == state)
-            return true;
-    return false;
-}
-
 void SetRowStatus(HWND list, int row, const char* status)
 {
     LVITEMA item{LVIF_TEXT, row, 1, 0, 0, const_cast<char*>(status), 0, 0, 0};

@@ -114,4 +114,3 @@ void ClearStatuses(HWND list);
 void SetRowStatus(HWND list, int row, const char* status);
 void SetRowStatus(HWND list, int row, RowState state, const char* status);
 RowState GetRowState(HWND list, int row);
-bool AnyRowIn(HWND list, RowState state);

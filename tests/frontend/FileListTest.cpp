@@ -191,8 +191,6 @@ TEST(FileList, RowStatesGoWithTheRowsAndNotWithTheirWords)
     SetRowStatus(h, 2, kRowFailed, "Error: -2");
     EXPECT_EQ(GetRowState(h, 0), kRowCompleted);
     EXPECT_EQ(GetRowState(h, 1), kRowWaiting);
-    EXPECT_TRUE(AnyRowIn(h, kRowCompleted));
-    EXPECT_FALSE(AnyRowIn(h, kRowConverting));
     Select(h, 0, true);
     MoveSelectedDown(h);
     MoveSelectedDown(h);
@@ -201,8 +199,8 @@ TEST(FileList, RowStatesGoWithTheRowsAndNotWithTheirWords)
     EXPECT_EQ(GetRowState(h, 1), kRowFailed);
     EXPECT_EQ(GetRowState(h, 2), kRowCompleted);
     ClearStatuses(h);
-    EXPECT_FALSE(AnyRowIn(h, kRowCompleted));
-    EXPECT_FALSE(AnyRowIn(h, kRowFailed));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(GetRowState(h, row), kRowWaiting);
 }
 
 // Duplicates are found by one lookup each, under the same rule as one at a

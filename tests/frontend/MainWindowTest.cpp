@@ -308,8 +308,6 @@ TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
         return list.Selected(1);
     }, 60000), kConditionMet);
     EXPECT_TRUE(addingWhenClicked) << "the click was answered during the add";
-    if (dialog->IsAddingFiles())
-        ExpectScreenshotOf(dialog, "Norvik Slidemint Converter", "main-window-adding-a-large-folder");
 
     WaitForTheAddedFiles();
     ASSERT_EQ(list.GetRowCount(), kFiles + 3);
@@ -323,6 +321,16 @@ TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
 
     Drop({big.string()});
     EXPECT_EQ(list.GetRowCount(), kFiles + 3) << "every file is listed already";
+
+    // What the window shows while a folder comes in.
+    Click(IDC_REMOVE_ALL);
+    EXPECT_TRUE(target->OnDropFiles(10, 10, names));
+    ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsAddingFiles(); }), kConditionMet);
+    // Taken at once: the harness's own wait for drawing would see the add end.
+    Pause(*pump, 60);
+    EXPECT_NE(Screenshot("Norvik Slidemint Converter", "main-window-adding-a-large-folder"), "");
+    WaitForTheAddedFiles();
+    EXPECT_EQ(list.GetRowCount(), kFiles);
 }
 
 // Rows of one deep folder differ on screen: a path too long for its column
