@@ -34,8 +34,8 @@ struct CFileAdder::Shared {
     std::vector<CString> found;
 };
 
-CFileAdder::CFileAdder(wxWindow* window, CFileListCtrl& list, int statusId, std::function<void()> idle)
-    : m_pWindow(window), m_list(list), m_nStatusId(statusId), m_idle(std::move(idle)) {}
+CFileAdder::CFileAdder(wxWindow* window, CFileListCtrl& list, int statusId, std::function<void()> busyChanged)
+    : m_pWindow(window), m_list(list), m_nStatusId(statusId), m_busyChanged(std::move(busyChanged)) {}
 
 CFileAdder::~CFileAdder() {
     if (m_pShared)
@@ -45,9 +45,13 @@ CFileAdder::~CFileAdder() {
 }
 
 void CFileAdder::Add(Search search) {
+    const bool wasBusy = IsBusy();
     m_queue.push_back(std::move(search));
-    if (!m_bSearching && !m_pListing)
-        StartNext();
+    if (wasBusy)
+        return;
+    StartNext();
+    if (m_busyChanged)
+        m_busyChanged();
 }
 
 void CFileAdder::StartNext() {
@@ -117,6 +121,6 @@ void CFileAdder::Finish() {
     SetItemText(m_pWindow, m_nStatusId, wxString());
     m_pWindow->SetCursor(wxNullCursor);
     m_list.SetCursor(wxNullCursor);
-    if (m_idle)
-        m_idle();
+    if (m_busyChanged)
+        m_busyChanged();
 }

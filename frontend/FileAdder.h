@@ -22,9 +22,10 @@ class CFileAdder {
 public:
     using Search = std::function<std::vector<CString>()>;
 
-    // `status` is the control that shows the count; `idle` is called when
-    // the last search has been listed.
-    CFileAdder(wxWindow* window, CFileListCtrl& list, int statusId, std::function<void()> idle);
+    // `statusId` is the control that shows the count; `busyChanged` is
+    // called when the adder becomes busy and when the last search has been
+    // listed.
+    CFileAdder(wxWindow* window, CFileListCtrl& list, int statusId, std::function<void()> busyChanged);
     // Waits for a search in progress, listing nothing more.
     ~CFileAdder();
     CFileAdder(const CFileAdder&) = delete;
@@ -44,7 +45,7 @@ private:
     wxWindow* m_pWindow;
     CFileListCtrl& m_list;
     int m_nStatusId;
-    std::function<void()> m_idle;
+    std::function<void()> m_busyChanged;
     std::deque<Search> m_queue;
     bool m_bSearching = false;
     std::thread m_thread;

@@ -48,6 +48,7 @@ public:
     bool IsTakingDrops() const { return m_bAcceptFiles && !m_bConverting; }
     // Whether files found in a folder are still coming into the list.
     bool IsAddingFiles() const { return m_pAdder && m_pAdder->IsBusy(); }
+    CFileAdder& FileAdder() { return *m_pAdder; }
     CFileListCtrl& FileList() { return *m_wndList; }
 
     // The worker's messages run on the UI thread while it waits.

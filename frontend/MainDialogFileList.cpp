@@ -28,7 +28,6 @@ void CMainDialog::OnAddFiles(wxCommandEvent&) {
     }
     // After any folder still coming in, through the same index.
     m_pAdder->Add([paths] { return FindPickedPdfs(paths); });
-    OnIdle();
 }
 
 void CMainDialog::OnAddFolder(wxCommandEvent&) {
@@ -37,7 +36,6 @@ void CMainDialog::OnAddFolder(wxCommandEvent&) {
         return;
     const int recurse = IncSubDirSetting();
     m_pAdder->Add([folder, recurse] { return FindFolderPdfs(folder.c_str(), recurse); });
-    OnIdle();
 }
 
 // The folders dropped are searched in the background: the drop is over at
@@ -49,7 +47,6 @@ void CMainDialog::OnDropFiles(wxDropFilesEvent& event) {
     for (int i = 0; i < event.GetNumberOfFiles(); i++)
         paths.push_back(FileSystemName(event.GetFiles()[i]));
     m_pAdder->Add([paths] { return FindDroppedPdfs(paths); });
-    OnIdle();
 }
 
 void CMainDialog::OnListSelection(wxCommandEvent&) { OnIdle(); }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include <wx/app.h>
@@ -267,10 +268,11 @@ TEST_F(MainWindowTest, NamesThatAreNotUtf8CrossTheToolkitByteForByte) {
 namespace {
 
 // A large folder dropped comes in while the window goes on answering: the
-// drop is over as soon as it is handed over, the folder is searched while
-// the window shows that it is busy, and a real click on a row during the
-// add selects it. Then every file is listed once, after the rows there
-// were, and a second drop of the same folder adds nothing.
+// drop is over as soon as it is handed over, and every file is listed
+// once, after the rows there were; a second drop of it adds nothing. While
+// a search is under way (held open here until the click is answered, so
+// that no speed of the machine decides) the window shows that it is busy
+// and a real click on a row selects it.
 TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
     const int kFiles = 20000;
     const std::filesystem::path big = dir / "big";
@@ -289,26 +291,7 @@ TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
     names.Add(big.string());
     EXPECT_TRUE(target->OnDropFiles(10, 10, names));
     EXPECT_EQ(list.GetRowCount(), 3) << "the drop is handed over before anything is listed";
-
-    // No Settle here: it would wait for the whole add.
     ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsAddingFiles(); }), kConditionMet);
-    EXPECT_NE(GetItemText(dialog, IDC_ADD_STATUS), "");
-    EXPECT_FALSE(IsEnabled(IDC_CONVERT)) << "no run over a list still coming in";
-    EXPECT_FALSE(IsEnabled(IDC_REMOVE_ALL));
-
-    ASSERT_FALSE(list.Selected(1));
-    wxRect rect;
-    ASSERT_TRUE(list.GetItemRect(1, rect));
-    wxUIActionSimulator user;
-    user.MouseMove(list.ClientToScreen(rect.GetPosition() + wxPoint(20, rect.height / 2)));
-    user.MouseClick();
-    bool addingWhenClicked = false;
-    ASSERT_EQ(RunUntil(*pump, [&] {
-        addingWhenClicked = dialog->IsAddingFiles();
-        return list.Selected(1);
-    }, 60000), kConditionMet);
-    EXPECT_TRUE(addingWhenClicked) << "the click was answered during the add";
-
     WaitForTheAddedFiles();
     ASSERT_EQ(list.GetRowCount(), kFiles + 3);
     EXPECT_EQ(list.GetItemCount(), kFiles + 3) << "the view shows every row";
@@ -318,19 +301,47 @@ TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
     EXPECT_EQ(GetItemText(dialog, IDC_ADD_STATUS), "");
     EXPECT_TRUE(IsEnabled(IDC_CONVERT));
     EXPECT_TRUE(ViewShowsTheSelection());
-
     Drop({big.string()});
     EXPECT_EQ(list.GetRowCount(), kFiles + 3) << "every file is listed already";
 
-    // What the window shows while a folder comes in.
     Click(IDC_REMOVE_ALL);
-    EXPECT_TRUE(target->OnDropFiles(10, 10, names));
-    ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsAddingFiles(); }), kConditionMet);
-    // Taken at once: the harness's own wait for drawing would see the add end.
-    Pause(*pump, 60);
-    EXPECT_NE(Screenshot("Norvik Slidemint Converter", "main-window-adding-a-large-folder"), "");
+    Drop(first);
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    struct OpenAtEnd {
+        std::promise<void>& gate;
+        bool opened = false;
+        void Open() {
+            if (!opened)
+                gate.set_value();
+            opened = true;
+        }
+        ~OpenAtEnd() { Open(); }
+    } opener{gate};
+    const std::vector<CString> dropped = {CString(big.string())};
+    dialog->FileAdder().Add([open, dropped] {
+        open.wait();
+        return FindDroppedPdfs(dropped);
+    });
+    ASSERT_TRUE(dialog->IsAddingFiles());
+    Pause(*pump, 100);
+    EXPECT_EQ(GetItemText(dialog, IDC_ADD_STATUS), "Looking for\nPDF files...");
+    EXPECT_FALSE(IsEnabled(IDC_CONVERT)) << "no run over a list still coming in";
+    EXPECT_FALSE(IsEnabled(IDC_REMOVE_ALL));
+    ExpectScreenshotOf(dialog, "Norvik Slidemint Converter", "main-window-adding-a-large-folder");
+
+    ASSERT_FALSE(list.Selected(1));
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(1, rect));
+    wxUIActionSimulator user;
+    user.MouseMove(list.ClientToScreen(rect.GetPosition() + wxPoint(20, rect.height / 2)));
+    user.MouseClick();
+    ASSERT_EQ(RunUntil(*pump, [&] { return list.Selected(1); }, 60000), kConditionMet);
+    EXPECT_TRUE(dialog->IsAddingFiles()) << "the click was answered during the add";
+    opener.Open();
     WaitForTheAddedFiles();
-    EXPECT_EQ(list.GetRowCount(), kFiles);
+    EXPECT_EQ(list.GetRowCount(), kFiles + 3);
+    EXPECT_TRUE(list.Selected(1)) << "the row clicked stays selected";
 }
 
 // Rows of one deep folder differ on screen: a path too long for its column
