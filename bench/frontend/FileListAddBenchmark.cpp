@@ -35,12 +35,11 @@ void MakeFolder(const fs::path& folder, int files) {
 double TimeAdd(wxFrame* frame, CFileListCtrl& view, const fs::path& folder) {
     SendMessageA(view.GetHwnd(), LVM_DELETEALLITEMS, 0, 0);
     wxTheApp->Yield();
-    bool done = false;
-    CFileAdder adder(frame, view, kStatusId, [&] { done = true; });
+    CFileAdder adder(frame, view, kStatusId, nullptr);
     const auto start = std::chrono::steady_clock::now();
     const std::vector<CString> dropped{CString(folder.string())};
     adder.Add([dropped] { return FindDroppedPdfs(dropped); });
-    while (!done) {
+    while (adder.IsBusy()) {
         wxTheApp->Yield();
         wxMilliSleep(1);
     }
