@@ -275,14 +275,14 @@ int AddFoundPaths(HWND list, ListedPaths& listed, const std::vector<CString>& pa
     return added;
 }
 
+// From the bottom up: each row looked at once, and the rows below a
+// deleted one are gone or kept already, so a long list empties in linear
+// time.
 void RemoveSelectedFiles(HWND list)
 {
-    while (SelectedCount(list) != 0) {
-        int row = int(SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
-        if (row < 0)
-            break;
-        SendMessageA(list, LVM_DELETEITEM, WPARAM(row), 0);
-    }
+    for (int row = RowCount(list) - 1; row >= 0; --row)
+        if (SendMessageA(list, LVM_GETITEMSTATE, WPARAM(row), LVIS_SELECTED) & LVIS_SELECTED)
+            SendMessageA(list, LVM_DELETEITEM, WPARAM(row), 0);
     SelectFirst(list);
 }
 
