@@ -21,18 +21,26 @@
 constexpr char kConvertingStatus[] = "Converting";
 constexpr char kCompletedStatus[] = "Completed";
 
+// What a run came to, written by the worker and read by the window once
+// WM_CONVERSION_DONE arrives: the folder of the first source, without a
+// trailing separator, and whether every source lay in it; how many rows
+// converted and failed; and the output folder that could not be made (the
+// decks then went beside their sources), else empty.
+struct RunOutcome {
+    CString strFirstSourceFolder;
+    BOOL bSingleSourceFolder = FALSE;
+    int nCompleted = 0;
+    int nFailed = 0;
+    CString strUnmadeOutputFolder;
+};
+
 struct ConversionJob {
     HWND hwndMain = nullptr;
     HWND hwndList = nullptr;
     // Set to TRUE by the window to stop after the file in progress.
     std::atomic<BOOL> bStop{FALSE};
+    RunOutcome outcome;
 };
-
-// The folder of the last run's first source, without a trailing separator,
-// and whether every source of that run lay in it. Read by the window once
-// WM_CONVERSION_DONE arrives.
-extern CString g_strFirstSourceFolder;
-extern BOOL g_bSingleSourceFolder;
 
 // The thread procedure; lpParameter is the ConversionJob. Returns 0.
 DWORD ConversionWorker(LPVOID lpParameter);

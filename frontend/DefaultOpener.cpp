@@ -50,7 +50,7 @@ std::string FindOpener() {
     return "";
 }
 
-bool StartOpener(const std::string& target) {
+bool StartOpener(const std::string& target, std::function<void(bool opened)> ended) {
     const std::string opener = FindOpener();
     if (opener.empty())
         return false;
@@ -59,9 +59,11 @@ bool StartOpener(const std::string& target) {
     pid_t pid = 0;
     if (posix_spawn(&pid, opener.c_str(), nullptr, nullptr, argv, environ) != 0)
         return false;
-    std::thread([pid] {
+    std::thread([pid, ended = std::move(ended)] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        const bool waited = waitpid(pid, &status, 0) == pid;
+        if (ended)
+            ended(waited && WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }).detach();
     return true;
 }

@@ -1,5 +1,6 @@
 #include "frontend/DesktopShell.h"
 
+#include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -23,6 +24,17 @@ long IconStyle(UINT type) {
         return wxICON_INFORMATION;
     }
     return 0;
+}
+
+// `owner` may have closed since the box was asked for: the box then has
+// no owner.
+void SayNothingCouldOpen(wxWindow* owner, const std::string& target) {
+    auto* top = owner && wxTopLevelWindows.Find(owner) && !owner->IsBeingDeleted()
+                    ? dynamic_cast<wxTopLevelWindow*>(owner)
+                    : nullptr;
+    const std::string caption = top ? top->GetTitle().utf8_string() : std::string();
+    Shell().MessageBox(top, "Nothing could open " + FileNameForDisplay(target).utf8_string() + ".", caption,
+                       MB_ICONERROR);
 }
 
 }  // namespace
@@ -53,15 +65,21 @@ bool DesktopShell::PickFolder(wxWindow* owner, const std::string& prompt, std::s
     return true;
 }
 
-bool DesktopShell::Open(const std::string& target) { return StartOpener(target); }
+// The opener's thread hands a failure to the UI thread; the window is
+// waited for without freezing it.
+bool DesktopShell::Open(const std::string& target, std::function<void()> failed) {
+    return StartOpener(target, [failed = std::move(failed)](bool opened) {
+        if (!opened && failed && wxTheApp)
+            wxTheApp->CallAfter(failed);
+    });
+}
 
 bool OpenOrSay(wxWindow* window, const std::string& target) {
-    if (Shell().Open(target))
+    wxWindow* owner = window ? wxGetTopLevelParent(window) : nullptr;
+    auto say = [owner, target] { SayNothingCouldOpen(owner, target); };
+    if (Shell().Open(target, say))
         return true;
-    auto* owner = window ? dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window)) : nullptr;
-    const std::string caption = owner ? owner->GetTitle().utf8_string() : std::string();
-    Shell().MessageBox(owner, "Nothing could open " + FileNameForDisplay(target).utf8_string() + ".", caption,
-                       MB_ICONERROR);
+    say();
     return false;
 }
 

@@ -3,6 +3,7 @@
 // handler. The window code calls Shell(); tests put a stand-in in its place.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,15 @@ public:
     // A folder picker with a prompt; false when cancelled.
     virtual bool PickFolder(wxWindow* owner, const std::string& prompt, std::string& path);
     // Opens a web or mail address, a file or a folder; false when nothing
-    // could open it.
-    virtual bool Open(const std::string& target);
+    // could start to open it. When the opener starts and then fails,
+    // `failed` (when given) runs later on the UI thread.
+    virtual bool Open(const std::string& target, std::function<void()> failed = {});
 };
 
 DesktopShell& Shell();
-// Opens the target through Shell(); when nothing could, says so in a box
-// owned by the window's top-level window, naming the target.
+// Opens the target through Shell(); when nothing could, at once or when the
+// opener gives up, says so in a box owned by the window's top-level window
+// (while it is still there), naming the target.
 bool OpenOrSay(wxWindow* window, const std::string& target);
 // Installs a stand-in (null puts the desktop's own back); returns the old one.
 DesktopShell* SetShell(DesktopShell* shell);

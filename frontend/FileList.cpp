@@ -33,9 +33,9 @@ void InsertColumn(HWND list, int index, const char* title, int width)
     SendMessageA(list, LVM_INSERTCOLUMNA, WPARAM(index), reinterpret_cast<LPARAM>(&column));
 }
 
-int InsertRow(HWND list, int index, const char* path)
+int InsertRow(HWND list, int index, const char* path, LPARAM state = kRowWaiting)
 {
-    LVITEMA item{LVIF_TEXT, index, 0, 0, 0, const_cast<char*>(path), 0, 0, 0};
+    LVITEMA item{LVIF_TEXT | LVIF_PARAM, index, 0, 0, 0, const_cast<char*>(path), 0, 0, state};
     return int(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
@@ -62,24 +62,48 @@ bool IsSameFile(const std::string& listed, const std::string& path)
            a.st_ino == b.st_ino;
 }
 
+std::string FoldedCase(std::string text)
+{
+    CharLowerA(text.data());
+    return text;
+}
+
 bool IsFolder(const char* path)
 {
     DWORD attributes = GetFileAttributesA(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The admission rule, the duplicate test through the index.
+int AddPathAt(HWND list, ListedPaths& listed, int index, const std::string& path)
+{
+    if (path.size() <= 3)
+        return kPathTooShort;
+    std::string tail = path.substr(path.size() - 3);
+    CharUpperA(tail.data());
+    if (tail != "PDF")
+        return kNotPdf;
+    if (listed.Contains(path))
+        return kAlreadyListed;
+    InsertRow(list, index, path.c_str());
+    return kAdded;
+}
+
 // What the user brings in is listed only when it is a regular file: a FIFO
 // or a device would hold the run up for ever.
-void AddFile(HWND list, const CString& path)
+void KeepRegularFiles(std::vector<CString>& paths)
 {
-    if (IsRegularFileName(path))
-        AddFileToList(list, RowCount(list), path);
+    std::vector<CString> regular;
+    for (CString& path : paths)
+        if (IsRegularFileName(path))
+            regular.push_back(std::move(path));
+    paths.swap(regular);
 }
 
 void AddAll(HWND list, const std::vector<CString>& paths)
 {
-    for (const CString& path : paths)
-        AddFile(list, path);
+    ListedPaths listed(list);
+    AddFoundPaths(list, listed, paths, 0, paths.size());
 }
 
 // The picker's buffer holds the folder, then each name, each ended by a NUL,
@@ -106,8 +130,9 @@ void MoveRow(HWND list, int from, int insertAt, int deleteAt, int selectAt)
 {
     CString path = GetRowText(list, from, 0);
     CString status = GetRowText(list, from, 1);
-    InsertRow(list, insertAt, path);
-    SetRowStatus(list, insertAt, status);
+    RowState state = GetRowState(list, from);
+    InsertRow(list, insertAt, path, state);
+    SetRowStatus(list, insertAt, state, status);
     SendMessageA(list, LVM_DELETEITEM, WPARAM(deleteAt), 0);
     SelectRow(list, selectAt);
 }
@@ -128,18 +153,33 @@ void InitFileList(HWND list, int clientWidth)
 
 int AddFileToList(HWND list, int index, const char* path)
 {
-    std::string text = path ? path : "";
-    if (text.size() <= 3)
-        return kPathTooShort;
-    std::string tail = text.substr(text.size() - 3);
-    CharUpperA(tail.data());
-    if (tail != "PDF")
-        return kNotPdf;
-    for (int row = 0, count = RowCount(list); row < count; ++row)
-        if (IsSameFile(GetRowText(list, row, 0).Text(), text))
-            return kAlreadyListed;
-    InsertRow(list, index, path);
-    return kAdded;
+    ListedPaths listed(list);
+    return AddPathAt(list, listed, index, path ? path : "");
+}
+
+ListedPaths::ListedPaths(HWND list)
+{
+    for (int row = 0, count = RowCount(list); row < count; ++row) {
+        std::string path = GetRowText(list, row, 0).Text();
+        m_paths.emplace(FoldedCase(path), std::move(path));
+    }
+}
+
+bool ListedPaths::Contains(const std::string& path) const
+{
+    auto [first, last] = m_paths.equal_range(FoldedCase(path));
+    for (auto it = first; it != last; ++it)
+        if (IsSameFile(it->second, path))
+            return true;
+    return false;
+}
+
+int ListedPaths::Add(HWND list, const std::string& path)
+{
+    int result = AddPathAt(list, *this, RowCount(list), path);
+    if (result == kAdded)
+        m_paths.emplace(FoldedCase(path), path);
+    return result;
 }
 
 CString GetRowText(HWND list, int row, int column)
@@ -163,50 +203,86 @@ void SelectFirst(HWND list)
 
 bool AddPickedFiles(HWND list, const std::vector<CString>& paths)
 {
-    if (PickerBufferNeeded(paths) > kPickerBufferSize)
+    if (!PickedFilesFit(paths))
         return false;
-    AddAll(list, paths);
+    AddAll(list, FindPickedPdfs(paths));
     SelectFirst(list);
     return true;
 }
 
+bool PickedFilesFit(const std::vector<CString>& paths)
+{
+    return PickerBufferNeeded(paths) <= kPickerBufferSize;
+}
+
+std::vector<CString> FindPickedPdfs(std::vector<CString> paths)
+{
+    KeepRegularFiles(paths);
+    return paths;
+}
+
 void AddFolderToList(HWND list, const char* folder)
+{
+    AddAll(list, FindFolderPdfs(folder, IncSubDirSetting()));
+    SelectFirst(list);
+}
+
+int IncSubDirSetting()
 {
     int incSubDir = 1;
     if (CAppSettings* settings = CAppSettings::Instance())
         settings->GetIncSubDir(incSubDir);
+    return incSubDir;
+}
+
+std::vector<CString> FindFolderPdfs(const char* folder, int recurse)
+{
     std::vector<CString> found;
-    ScanFolderForPdfs(folder, "PDF", incSubDir, found);
-    AddAll(list, found);
-    SelectFirst(list);
+    ScanFolderForPdfs(folder, "PDF", recurse, found);
+    KeepRegularFiles(found);
+    return found;
 }
 
 void AddDroppedPaths(HWND list, const std::vector<CString>& paths, bool converting)
 {
     if (converting)
         return;
+    AddAll(list, FindDroppedPdfs(paths));
+    SelectFirst(list);
+}
+
+std::vector<CString> FindDroppedPdfs(const std::vector<CString>& paths)
+{
+    std::vector<CString> found;
     for (const CString& path : paths) {
         if (path.IsEmpty())
             continue;
-        if (IsFolder(path)) {
-            std::vector<CString> found;
+        if (IsFolder(path))
             ScanFolderForPdfs(path, "PDF", TRUE, found);
-            AddAll(list, found);
-        } else {
-            AddFile(list, path);
-        }
-        SelectFirst(list);
+        else
+            found.push_back(path);
     }
+    KeepRegularFiles(found);
+    return found;
 }
 
+int AddFoundPaths(HWND list, ListedPaths& listed, const std::vector<CString>& paths, size_t first, size_t count)
+{
+    int added = 0;
+    for (size_t i = first; i < paths.size() && i < first + count; ++i)
+        if (listed.Add(list, paths[i].Text()) == kAdded)
+            ++added;
+    return added;
+}
+
+// From the bottom up: each row looked at once, and the rows below a
+// deleted one are gone or kept already, so a long list empties in linear
+// time.
 void RemoveSelectedFiles(HWND list)
 {
-    while (SelectedCount(list) != 0) {
-        int row = int(SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED));
-        if (row < 0)
-            break;
-        SendMessageA(list, LVM_DELETEITEM, WPARAM(row), 0);
-    }
+    for (int row = RowCount(list) - 1; row >= 0; --row)
+        if (SendMessageA(list, LVM_GETITEMSTATE, WPARAM(row), LVIS_SELECTED) & LVIS_SELECTED)
+            SendMessageA(list, LVM_DELETEITEM, WPARAM(row), 0);
     SelectFirst(list);
 }
 
@@ -244,7 +320,20 @@ void EnsureRowVisible(HWND list, int row)
 void ClearStatuses(HWND list)
 {
     for (int row = 0, count = RowCount(list); row < count; ++row)
-        SetRowStatus(list, row, "");
+        SetRowStatus(list, row, kRowWaiting, "");
+}
+
+void SetRowStatus(HWND list, int row, RowState state, const char* status)
+{
+    LVITEMA item{LVIF_TEXT | LVIF_PARAM, row, 1, 0, 0, const_cast<char*>(status), 0, 0, state};
+    SendMessageA(list, LVM_SETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+RowState GetRowState(HWND list, int row)
+{
+    LVITEMA item{LVIF_PARAM, row, 0, 0, 0, nullptr, 0, 0, kRowWaiting};
+    SendMessageA(list, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    return RowState(item.lParam);
 }
 
 void SetRowStatus(HWND list, int row, const char* status)

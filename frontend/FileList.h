@@ -7,6 +7,8 @@
 #include "platform/win32/CString.h"
 #include "platform/win32/wintypes.h"
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 // Why AddFileToList refused a path.
@@ -32,6 +34,21 @@ void InitFileList(HWND list, int clientWidth);
 // bring in regular files only (or links to them), before it.
 int AddFileToList(HWND list, int index, const char* path);
 
+// The paths a list holds, looked up as AddFileToList's rule compares them:
+// one read of the rows, then each path in constant time. It is the list's
+// as long as rows come only through Add.
+class ListedPaths {
+public:
+    explicit ListedPaths(HWND list);
+    bool Contains(const std::string& path) const;
+    // AddFileToList through the index; the path joins it when added.
+    int Add(HWND list, const std::string& path);
+
+private:
+    // Listed paths under their case-folded text.
+    std::unordered_multimap<std::string, std::string> m_paths;
+};
+
 // A row's text however long it is.
 CString GetRowText(HWND list, int row, int column);
 
@@ -42,13 +59,27 @@ void SelectFirst(HWND list);
 // nothing, when they do not fit the picker's buffer: the window then shows
 // kTooManyFilesText with kTooManyFilesCaption.
 bool AddPickedFiles(HWND list, const std::vector<CString>& paths);
+// The two halves of it: whether the files fit the picker's buffer, and
+// what of them is listed (regular files), free to run on any thread.
+bool PickedFilesFit(const std::vector<CString>& paths);
+std::vector<CString> FindPickedPdfs(std::vector<CString> paths);
 
 // Add Folder: the folder's PDFs, with sub-folders when IncSubDir is set.
 void AddFolderToList(HWND list, const char* folder);
+// What Add Folder lists, in its order: IncSubDir read on the UI thread,
+// the search free to run on any thread.
+int IncSubDirSetting();
+std::vector<CString> FindFolderPdfs(const char* folder, int recurse);
 
 // Dropped files and folders, folders always with their sub-folders; ignored
 // while a conversion runs.
 void AddDroppedPaths(HWND list, const std::vector<CString>& paths, bool converting);
+// What a drop lists, in its order; runs on any thread.
+std::vector<CString> FindDroppedPdfs(const std::vector<CString>& paths);
+
+// Appends the paths found by the two searches above (regular files only),
+// refusing those listed; returns how many were added.
+int AddFoundPaths(HWND list, ListedPaths& listed, const std::vector<CString>& paths, size_t first, size_t count);
 
 // Remove: every selected row. Remove All: every row.
 void RemoveSelectedFiles(HWND list);
@@ -67,7 +98,19 @@ void MoveSelectedDown(HWND list);
 // has nothing to scroll and ignores it.
 void EnsureRowVisible(HWND list, int row);
 
-// A new run starts with every status empty.
+// Where a row's conversion stands, kept beside its status text: what the
+// window decides goes by this value, never by the words shown.
+enum RowState {
+    kRowWaiting = 0, // not converted in this run
+    kRowConverting,
+    kRowFinishing, // converting, and the run stops after it
+    kRowCompleted,
+    kRowFailed,
+};
+
+// A new run starts with every status empty and every row waiting.
 void ClearStatuses(HWND list);
-// Writes column 1 of a row.
+// Writes column 1 of a row, its state as it was, or with its state.
 void SetRowStatus(HWND list, int row, const char* status);
+void SetRowStatus(HWND list, int row, RowState state, const char* status);
+RowState GetRowState(HWND list, int row);

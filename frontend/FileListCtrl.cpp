@@ -2,15 +2,34 @@
 
 #include <algorithm>
 
+#include <wx/control.h>
+#include <wx/dcclient.h>
+#include <wx/utils.h>
+
 #include "frontend/FileList.h"
 #include "frontend/FileNames.h"
 #include "frontend/UiThreadCall.h"
+
+wxDEFINE_EVENT(EVT_FILE_LIST_SELECTION, wxCommandEvent);
+
+namespace {
+
+// What the list leaves between a column's edges and its text.
+constexpr int kTextMargin = 12;
+
+}  // namespace
 
 CFileListCtrl::CFileListCtrl(wxWindow* parent, int id, const wxRect& rect)
     : wxListCtrl(parent, id, rect.GetPosition(), rect.GetSize(), wxLC_REPORT | wxLC_NO_SORT_HEADER | wxBORDER_SUNKEN) {
     Bind(wxEVT_LIST_ITEM_SELECTED, &CFileListCtrl::OnSelectionChanged, this);
     Bind(wxEVT_LIST_ITEM_DESELECTED, &CFileListCtrl::OnSelectionChanged, this);
     Bind(wxEVT_LEFT_DOWN, &CFileListCtrl::OnLeftDown, this);
+    // The toolkit turns a second press soon after the first into a double
+    // click alone: it is the click it contains.
+    Bind(wxEVT_LEFT_DCLICK, &CFileListCtrl::OnLeftDown, this);
+    Bind(wxEVT_RIGHT_DOWN, &CFileListCtrl::OnRightDown, this);
+    Bind(wxEVT_MOTION, &CFileListCtrl::OnMotion, this);
+    Bind(wxEVT_LIST_COL_END_DRAG, &CFileListCtrl::OnColumnResized, this);
     Bind(wxEVT_CHAR, &CFileListCtrl::OnChar, this);
 }
 
@@ -90,9 +109,17 @@ void CFileListCtrl::ShowColumns() {
 
 int CFileListCtrl::GetSelectedCount() { return int(SendMessageA(Handle(), LVM_GETSELECTEDCOUNT, 0, 0)); }
 
-bool CFileListCtrl::ViewIsHeld() {
-    if (m_nHeld > 0)
+void CFileListCtrl::HoldView() {
+    if (m_nHeld++ == 0)
+        m_bOnlyAppended = true;
+}
+
+// `appended`: the change is to a row the view does not show yet.
+bool CFileListCtrl::ViewIsHeld(bool appended) {
+    if (m_nHeld > 0) {
         m_bViewStale = true;
+        m_bOnlyAppended = m_bOnlyAppended && appended;
+    }
     return m_nHeld > 0;
 }
 
@@ -100,12 +127,26 @@ void CFileListCtrl::ReleaseView() {
     if (--m_nHeld > 0 || !m_bViewStale)
         return;
     m_bViewStale = false;
-    ShowAllRows();
+    if (m_bOnlyAppended && GetItemCount() <= RowCount())
+        ShowAppendedRows();
+    else
+        ShowAllRows();
     FocusAnchorRow();
 }
 
+void CFileListCtrl::ShowAppendedRows() {
+    m_bMirroring = true;
+    Freeze();
+    for (int i = GetItemCount(); i < RowCount(); i++) {
+        wxListCtrl::InsertItem(i, wxString());
+        ShowRow(i);
+    }
+    Thaw();
+    m_bMirroring = false;
+}
+
 void CFileListCtrl::Changed(int row) {
-    if (ViewIsHeld())
+    if (ViewIsHeld(row >= GetItemCount()))
         return;
     if (row < 0) {
         ShowAllRows();
@@ -136,7 +177,7 @@ void CFileListCtrl::ShowAllRows() {
 
 // One row at a time: a long list is never shown again whole for each file added.
 void CFileListCtrl::RowInserted(int row) {
-    if (ViewIsHeld())
+    if (ViewIsHeld(row == RowCount() - 1 && row >= GetItemCount()))
         return;
     m_bMirroring = true;
     wxListCtrl::InsertItem(row, wxString());
@@ -157,9 +198,58 @@ void CFileListCtrl::RowDeleted(int row) {
 }
 
 void CFileListCtrl::ShowRow(int row) {
-    for (int column = 0; column < GetColumnCount(); column++)
-        wxListCtrl::SetItem(row, column, FileNameForDisplay(Text(row, column)));
+    for (int column = 0; column < GetColumnCount(); column++) {
+        const wxString text = FileNameForDisplay(Text(row, column));
+        wxListCtrl::SetItem(row, column, column == 0 ? FittedPath(text) : text);
+    }
     SetItemState(row, Selected(row) ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+}
+
+// A path too long for its column loses the middle of its folders, so rows
+// in one deep folder still differ by the names that end them; a name too
+// long by itself loses its own middle.
+wxString CFileListCtrl::FittedPath(const wxString& path) {
+    const int width = GetColumnWidth(0) - kTextMargin;
+    wxClientDC dc(this);
+    dc.SetFont(GetFont());
+    if (width <= 0 || dc.GetTextExtent(path).x <= width)
+        return path;
+    const size_t slash = path.find_last_of('/');
+    if (slash != wxString::npos && slash > 0) {
+        const wxString name = path.substr(slash);
+        const int room = width - dc.GetTextExtent(name).x;
+        if (room > dc.GetTextExtent("/...").x)
+            return wxControl::Ellipsize(path.substr(0, slash), dc, wxELLIPSIZE_MIDDLE, room) + name;
+    }
+    return wxControl::Ellipsize(path, dc, wxELLIPSIZE_MIDDLE, width);
+}
+
+// The whole path of the row under the pointer shows as its tooltip.
+void CFileListCtrl::OnMotion(wxMouseEvent& event) {
+    event.Skip();
+    int flags = 0;
+    const long row = HitTest(event.GetPosition(), flags);
+    if (row == m_nTipRow)
+        return;
+    m_nTipRow = row;
+    wxWindow* rows = wxFindWindowAtPoint(ClientToScreen(event.GetPosition()));
+    if (!rows || (rows != this && rows->GetParent() != this))
+        return;
+    if (row == wxNOT_FOUND || row >= RowCount())
+        rows->UnsetToolTip();
+    else
+        rows->SetToolTip(FileNameForDisplay(Text(int(row), 0)));
+}
+
+// The paths are fitted again to the column's new width.
+void CFileListCtrl::OnColumnResized(wxListEvent& event) {
+    event.Skip();
+    CallAfter([this] {
+        m_bMirroring = true;
+        for (int row = 0; row < GetItemCount() && row < RowCount(); row++)
+            wxListCtrl::SetItem(row, 0, FittedPath(FileNameForDisplay(Text(row, 0))));
+        m_bMirroring = false;
+    });
 }
 
 // A click or a key may select one row and clear others: the rows take the
@@ -178,25 +268,61 @@ void CFileListCtrl::OnSelectionChanged(wxListEvent& event) {
     const long current = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
     SendMessageA(Handle(), LVM_SETSELECTIONMARK, 0, LPARAM(current >= 0 ? current : event.GetIndex()));
     m_bFollowingView = false;
+    TellSelectionChanged();
 }
 
-// Shift with a click or a key selects the rows from the selection mark to
-// the row reached and no others, or with Ctrl adds them to the selection;
-// the mark stays, so the next range starts there too. A click below the
-// rows clears the selection and leaves the mark.
+// Every click on a row is taken here, as the Windows list takes it: a
+// plain click selects that row alone and makes it the mark; Ctrl toggles
+// the row, which becomes the mark; Shift selects the rows from the mark to
+// the row clicked and no others, or with Ctrl adds them to the selection,
+// and the mark stays, so the next range starts there too. A click below
+// the rows clears the selection and leaves the mark.
 void CFileListCtrl::OnLeftDown(wxMouseEvent& event) {
     int flags = 0;
     const long clicked = HitTest(event.GetPosition(), flags);
-    if (clicked == wxNOT_FOUND && !event.CmdDown()) {
-        ClearSelection();
-        SetFocus();
-        return;
-    }
-    if (!event.ShiftDown() || clicked == wxNOT_FOUND || !SelectRange(AnchorRow(), int(clicked), event.CmdDown())) {
+    if (clicked == wxNOT_FOUND && event.CmdDown()) {
         event.Skip();
         return;
     }
     SetFocus();
+    const int row = int(clicked);
+    if (clicked == wxNOT_FOUND)
+        ClearSelection();
+    else if (event.ShiftDown())
+        SelectRange(AnchorRow() >= 0 ? AnchorRow() : row, row, event.CmdDown());
+    else if (event.CmdDown())
+        ToggleRow(row);
+    else
+        SelectRange(row, row, false);
+}
+
+// A right click on a row outside the selection selects that row alone; on
+// a selected row it keeps the selection.
+void CFileListCtrl::OnRightDown(wxMouseEvent& event) {
+    int flags = 0;
+    const long clicked = HitTest(event.GetPosition(), flags);
+    SetFocus();
+    if (clicked != wxNOT_FOUND && !Selected(int(clicked)))
+        SelectRange(int(clicked), int(clicked), false);
+}
+
+void CFileListCtrl::ToggleRow(int row) {
+    if (row < 0 || row >= RowCount())
+        return;
+    m_bFollowingView = true;
+    SelectRow(row, !Selected(row));
+    SendMessageA(Handle(), LVM_SETSELECTIONMARK, 0, row);
+    ShowCurrentRow(row);
+    m_bFollowingView = false;
+    TellSelectionChanged();
+}
+
+// The window recomputes what the selection allows at each change, not at
+// its next idle pass.
+void CFileListCtrl::TellSelectionChanged() {
+    wxCommandEvent changed(EVT_FILE_LIST_SELECTION, GetId());
+    changed.SetEventObject(this);
+    ProcessWindowEvent(changed);
 }
 
 // Space selects the current row (Ctrl+Space, left to the toolkit, toggles
@@ -226,6 +352,7 @@ bool CFileListCtrl::SelectCurrentRow() {
         SelectRow(current, true);
     SendMessageA(Handle(), LVM_SETSELECTIONMARK, 0, current);
     m_bFollowingView = false;
+    TellSelectionChanged();
     return true;
 }
 
@@ -268,6 +395,7 @@ bool CFileListCtrl::SelectRange(int anchor, int target, bool adding) {
     ShowCurrentRow(target);
     EnsureVisible(target);
     m_bFollowingView = false;
+    TellSelectionChanged();
     return true;
 }
 
@@ -277,14 +405,23 @@ void CFileListCtrl::ClearSelection() {
         if (Selected(row))
             SelectRow(row, false);
     m_bFollowingView = false;
+    TellSelectionChanged();
+}
+
+wxDragResult CFileDropTarget::OnEnter(wxCoord x, wxCoord y, wxDragResult def) {
+    return Accepting() ? wxFileDropTarget::OnEnter(x, y, def) : wxDragNone;
+}
+
+wxDragResult CFileDropTarget::OnDragOver(wxCoord x, wxCoord y, wxDragResult def) {
+    return Accepting() ? wxFileDropTarget::OnDragOver(x, y, def) : wxDragNone;
 }
 
 bool CFileDropTarget::OnDropFiles(wxCoord, wxCoord, const wxArrayString& names) {
-    if (m_pAccepting && !*m_pAccepting)
+    if (!Accepting())
         return false;
-    wxDropFilesEvent drop = MakeDropFilesEvent(names);
-    drop.SetEventObject(m_pReceiver);
-    m_pReceiver->GetEventHandler()->ProcessEvent(drop);
+    auto* drop = new wxDropFilesEvent(MakeDropFilesEvent(names));
+    drop->SetEventObject(m_pReceiver);
+    m_pReceiver->GetEventHandler()->QueueEvent(drop);
     return true;
 }
 

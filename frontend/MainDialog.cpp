@@ -26,6 +26,7 @@ const ControlSpec kMainControls[] = {
     {IDC_REMOVE_ALL, ControlKind::Button, "Remo&ve All", 332, 105, 73, 14},
     {IDC_MOVE_UP, ControlKind::Button, "Move &Up", 332, 122, 73, 14},
     {IDC_MOVE_DOWN, ControlKind::Button, "Move &Down", 332, 139, 73, 14},
+    {IDC_ADD_STATUS, ControlKind::Static, "", 332, 160, 73, 40},
     {IDC_HELP_BUTTON, ControlKind::Button, "&Help", 332, 218, 73, 14},
     {ID_APP_ABOUT, ControlKind::Button, "&About", 332, 235, 73, 14},
     {-1, ControlKind::EtchedLine, nullptr, 7, 256, 398, 1},
@@ -69,6 +70,7 @@ wxBEGIN_EVENT_TABLE(CMainDialog, wxDialog)
     EVT_RADIOBUTTON(IDC_SAME_FOLDER, CMainDialog::OnOutputLocation)
     EVT_RADIOBUTTON(IDC_OTHER_FOLDER, CMainDialog::OnOutputLocation)
     EVT_DROP_FILES(CMainDialog::OnDropFiles)
+    EVT_COMMAND(IDC_FILE_LIST, EVT_FILE_LIST_SELECTION, CMainDialog::OnListSelection)
     EVT_COMMAND(wxID_ANY, EVT_CONVERSION_DONE, CMainDialog::OnConversionDone)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -92,7 +94,8 @@ bool CMainDialog::Create() {
     CreateBanner(this);
     m_wndList = new CFileListCtrl(this, IDC_FILE_LIST, DialogRect(this, 7, 54, 315, 195));
     CreateControls(this, kMainControls);
-    SetDropTarget(new CFileDropTarget(this, &m_bAcceptFiles));
+    m_pAdder = std::make_unique<CFileAdder>(this, *m_wndList, IDC_ADD_STATUS, [this] { OnIdle(); });
+    SetDropTarget(new CFileDropTarget(this, [this] { return IsTakingDrops(); }));
     return OnInitDialog();
 }
 

@@ -6,9 +6,12 @@
 // handler.
 #pragma once
 
+#include <memory>
+
 #include <wx/dialog.h>
 
 #include "frontend/ConversionWorker.h"
+#include "frontend/FileAdder.h"
 #include "frontend/FileListCtrl.h"
 #include "frontend/MessageLoop.h"
 #include "platform/win32/CString.h"
@@ -43,6 +46,12 @@ public:
 
     bool IsConverting() const { return m_bConverting; }
     bool IsAcceptingDrops() const { return m_bAcceptFiles; }
+    // Whether a drop is taken now: never during a run, even once a stop
+    // is asked for.
+    bool IsTakingDrops() const { return m_bAcceptFiles && !m_bConverting; }
+    // Whether files found in a folder are still coming into the list.
+    bool IsAddingFiles() const { return m_pAdder && m_pAdder->IsBusy(); }
+    CFileAdder& FileAdder() { return *m_pAdder; }
     CFileListCtrl& FileList() { return *m_wndList; }
 
     // The worker's messages run on the UI thread while it waits.
@@ -69,6 +78,7 @@ private:
     void OnAppAbout(wxCommandEvent&);
     void OnOutputLocation(wxCommandEvent&);
     void OnDropFiles(wxDropFilesEvent&);
+    void OnListSelection(wxCommandEvent&);
     void OnConversionDone(wxCommandEvent&);
 
     void DoCancel(int nId);
@@ -80,7 +90,8 @@ private:
     bool StartWorker();
     void EnableOutputFolder(bool enable);
     void UpdateMoveButtons();
-    void OpenWhenDone();
+    void TellUnmadeOutputFolder(const RunOutcome& run);
+    void OpenWhenDone(const RunOutcome& run);
     void EndRun();
     void FreeRun();
 
@@ -92,6 +103,7 @@ private:
     HANDLE m_hWorker = nullptr;
     bool m_bExitAfterStop = false;
     bool m_bAcceptFiles = true;
+    std::unique_ptr<CFileAdder> m_pAdder;
 
     wxDECLARE_EVENT_TABLE();
 };

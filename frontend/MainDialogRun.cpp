@@ -33,11 +33,17 @@ bool IsExistingFolder(const std::string& path) {
 const char kStoppingCaption[] = "Stopping...";
 const char kFinishingStatus[] = "Finishing";
 
-bool AnyRowCompleted(HWND list) {
-    for (int row = 0, count = int(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0)); row < count; row++)
-        if (GetRowText(list, row, 1).Text() == kCompletedStatus)
-            return true;
-    return false;
+const char kSavedBesideSources[] = "The converted file(s) were saved in the same folder as the source PDF file.";
+
+std::string Files(int count) { return count == 1 ? "1 file" : std::to_string(count) + " files"; }
+
+// The box at the end of a same-folder run over several folders: how many
+// converted and failed when any failed.
+std::string CompletionText(const RunOutcome& run) {
+    std::string text = "Conversion Completed. ";
+    if (run.nFailed > 0)
+        text += Files(run.nCompleted) + " converted, " + Files(run.nFailed) + " failed (see the Status column). ";
+    return text + kSavedBesideSources;
 }
 
 // Only a folder is opened: a file typed as the output folder would open in
@@ -88,14 +94,17 @@ void CMainDialog::RefuseOutputFolder(const char* text) {
 
 void CMainDialog::OnConversionDone(wxCommandEvent&) {
     DragAcceptFiles(true);
+    const RunOutcome run = m_pJob ? m_pJob->outcome : RunOutcome();
     FreeRun();
     if (m_bExitAfterStop) {
         m_bConverting = false;
         Close();
         return;
     }
-    OpenWhenDone();
+    // The window shows the run over before it says how it went.
     EndRun();
+    TellUnmadeOutputFolder(run);
+    OpenWhenDone(run);
 }
 
 // Convert again; the idle pass sets the list's buttons by its rows.
@@ -108,26 +117,36 @@ void CMainDialog::EndRun() {
     OnIdle();
 }
 
-void CMainDialog::OpenWhenDone() {
+// An output folder that could not be made sent every deck beside its
+// source: said once, whatever the other settings.
+void CMainDialog::TellUnmadeOutputFolder(const RunOutcome& run) {
+    if (run.strUnmadeOutputFolder.IsEmpty())
+        return;
+    Shell().MessageBox(this,
+                       "The output folder " + FileNameForDisplay(run.strUnmadeOutputFolder.Text()).utf8_string() +
+                           " could not be made. " + kSavedBesideSources,
+                       "Output Location", MB_ICONEXCLAMATION);
+}
+
+void CMainDialog::OpenWhenDone(const RunOutcome& run) {
     CAppSettings* settings = CAppSettings::Instance();
     int openOutput = 0;
     settings->GetOpenOutput(openOutput);
     // A run that saved nothing has nothing to show.
-    if (!openOutput || !AnyRowCompleted(m_wndList->GetHwnd()))
+    if (!openOutput || run.nCompleted == 0)
         return;
-    if (m_nOutputLocation == 1) {
+    if (m_nOutputLocation == 1 && run.strUnmadeOutputFolder.IsEmpty()) {
         // The folder as the worker wrote there.
         CString folder;
         settings->GetOutputFolder(folder);
         OpenFolder(this, OutputFolderPath(folder).Text());
         return;
     }
-    if (!g_bSingleSourceFolder)
-        Shell().MessageBox(this,
-                           "Conversion Completed. The converted file(s) saved in the same folder as the source PDF file.",
-                           "Conversion Completed", MB_ICONINFORMATION);
-    if (!g_strFirstSourceFolder.IsEmpty())
-        OpenFolder(this, g_strFirstSourceFolder.Text());
+    if (m_nOutputLocation != 1 && !run.bSingleSourceFolder)
+        Shell().MessageBox(this, CompletionText(run), "Conversion Completed",
+                           run.nFailed > 0 ? MB_ICONEXCLAMATION : MB_ICONINFORMATION);
+    if (!run.strFirstSourceFolder.IsEmpty())
+        OpenFolder(this, run.strFirstSourceFolder.Text());
 }
 
 BOOL CMainDialog::OnIdle() {
@@ -138,10 +157,11 @@ BOOL CMainDialog::OnIdle() {
             ShowStopping();
         return FALSE;
     }
-    const bool hasRows = m_wndList->GetRowCount() > 0;
-    EnableItem(this, IDC_REMOVE_ALL, hasRows);
-    EnableItem(this, IDC_CONVERT, hasRows);
-    EnableItem(this, IDC_REMOVE, m_wndList->GetSelectedCount() > 0);
+    // While files come in, the rows may only grow.
+    const bool hasRows = m_wndList->GetRowCount() > 0, adding = IsAddingFiles();
+    EnableItem(this, IDC_REMOVE_ALL, hasRows && !adding);
+    EnableItem(this, IDC_CONVERT, hasRows && !adding);
+    EnableItem(this, IDC_REMOVE, m_wndList->GetSelectedCount() > 0 && !adding);
     UpdateMoveButtons();
     return FALSE;
 }
@@ -154,8 +174,8 @@ void CMainDialog::ShowStopping() {
     EnableItem(this, IDC_CONVERT, false);
     HWND list = m_wndList->GetHwnd();
     for (int row = 0, count = m_wndList->GetRowCount(); row < count; row++)
-        if (GetRowText(list, row, 1).Text() == kConvertingStatus)
-            SetRowStatus(list, row, kFinishingStatus);
+        if (GetRowState(list, row) == kRowConverting)
+            SetRowStatus(list, row, kRowFinishing, kFinishingStatus);
 }
 
 void CMainDialog::UpdateMoveButtons() {

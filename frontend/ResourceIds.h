@@ -21,6 +21,7 @@
 #define IDC_HELP_BUTTON 1018
 #define IDC_MOVE_DOWN 1028
 #define IDC_MOVE_UP 1057
+#define IDC_ADD_STATUS 1091
 #define ID_APP_ABOUT 57664
 
 // Settings sheet pages

@@ -11,8 +11,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 
-#include "frontend/FileList.h"
-#include "frontend/FileListCtrl.h"
+#include "ListOnScreen.h"
 
 namespace {
 
@@ -50,18 +49,11 @@ double TimeRemove(CFileListCtrl& view, bool atOnce) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "no display: run under xvfb-run -a\n");
+    const ListOnScreen shown = ShowList(argc, argv);
+    if (!shown.view)
         return 1;
-    }
-    wxTheApp->CallOnInit();
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(640, 480));
-    auto* view = new CFileListCtrl(frame, wxID_ANY, wxRect(0, 0, 630, 390));
-    InitFileList(view->GetHwnd(), 600);
-    view->ShowColumns();
-    frame->Show();
-    wxTheApp->Yield();
+    wxFrame* frame = shown.frame;
+    CFileListCtrl* view = shown.view;
 
     struct Selection {
         const char* name;

@@ -15,6 +15,11 @@ bool ListViewControl::Selected(int row) const
     return ValidRow(row) && (rows_[size_t(row)].state & LVIS_SELECTED);
 }
 
+LPARAM ListViewControl::Param(int row) const
+{
+    return ValidRow(row) ? rows_[size_t(row)].param : 0;
+}
+
 LRESULT ListViewControl::InsertItem(const LVITEMA& item)
 {
     if (item.iSubItem != 0 || item.iItem < 0)
@@ -24,6 +29,8 @@ LRESULT ListViewControl::InsertItem(const LVITEMA& item)
     inserted.texts.push_back((item.mask & LVIF_TEXT) && item.pszText ? item.pszText : "");
     if (item.mask & LVIF_STATE)
         inserted.state = item.state & item.stateMask;
+    if (item.mask & LVIF_PARAM)
+        inserted.param = item.lParam;
     rows_.insert(rows_.begin() + row, std::move(inserted));
     if (mark_ >= row)
         ++mark_;
@@ -56,6 +63,8 @@ LRESULT ListViewControl::SetItem(int row, const LVITEMA& item)
     }
     if (item.mask & LVIF_STATE)
         target.state = (target.state & ~item.stateMask) | (item.state & item.stateMask);
+    if (item.mask & LVIF_PARAM)
+        target.param = item.lParam;
     Changed(row);
     return TRUE;
 }
@@ -70,6 +79,20 @@ LRESULT ListViewControl::GetItemText(int row, LVITEMA& item) const
     std::memcpy(item.pszText, text.data(), n);
     item.pszText[n] = 0;
     return LRESULT(n);
+}
+
+// The row's value, and its text and state as asked.
+LRESULT ListViewControl::GetItem(LVITEMA& item) const
+{
+    if (!ValidRow(item.iItem))
+        return FALSE;
+    if (item.mask & LVIF_PARAM)
+        item.lParam = Param(item.iItem);
+    if (item.mask & LVIF_STATE)
+        item.state = rows_[size_t(item.iItem)].state & item.stateMask;
+    if (item.mask & LVIF_TEXT)
+        GetItemText(item.iItem, item);
+    return TRUE;
 }
 
 void ListViewControl::SetState(int row, UINT state, UINT mask)
@@ -103,6 +126,8 @@ LRESULT ListViewControl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return RowCount();
     case LVM_INSERTITEMA:
         return item ? InsertItem(*item) : -1;
+    case LVM_GETITEMA:
+        return item ? GetItem(*item) : FALSE;
     case LVM_SETITEMA:
         return item ? SetItem(item->iItem, *item) : FALSE;
     case LVM_SETITEMTEXTA:

@@ -31,6 +31,7 @@ struct LVCOLUMNA {
 };
 
 #define LVIF_TEXT 0x0001
+#define LVIF_PARAM 0x0004
 #define LVIF_STATE 0x0008
 #define LVIS_FOCUSED 0x0001
 #define LVIS_SELECTED 0x0002
@@ -44,6 +45,7 @@ struct LVCOLUMNA {
 
 #define LVM_FIRST 0x1000
 #define LVM_GETITEMCOUNT (LVM_FIRST + 4)
+#define LVM_GETITEMA (LVM_FIRST + 5)
 #define LVM_SETITEMA (LVM_FIRST + 6)
 #define LVM_INSERTITEMA (LVM_FIRST + 7)
 #define LVM_DELETEITEM (LVM_FIRST + 8)
@@ -72,6 +74,8 @@ public:
     int RowCount() const { return int(rows_.size()); }
     std::string Text(int row, int column) const;
     bool Selected(int row) const;
+    // The value kept beside the row's texts (LVIF_PARAM); 0 for a new row.
+    LPARAM Param(int row) const;
     int SelectionMark() const { return mark_; }
     const std::vector<Column>& Columns() const { return columns_; }
 
@@ -90,6 +94,7 @@ private:
     struct Row {
         std::vector<std::string> texts;
         UINT state = 0;
+        LPARAM param = 0;
     };
 
     bool ValidRow(int row) const { return row >= 0 && row < RowCount(); }
@@ -97,6 +102,7 @@ private:
     LRESULT DeleteItem(int row);
     LRESULT SetItem(int row, const LVITEMA& item);
     LRESULT GetItemText(int row, LVITEMA& item) const;
+    LRESULT GetItem(LVITEMA& item) const;
     void SetState(int row, UINT state, UINT mask);
     LRESULT NextItem(int start, UINT flags) const;
 

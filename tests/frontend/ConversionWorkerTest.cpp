@@ -180,8 +180,13 @@ TEST_F(ConversionWorkerTest, ConvertsTheListIntoTheOutputFolderWithTheSettings)
                                                         "2:Converting", "2:Error: -2"}));
     EXPECT_EQ(window.doneMessages, 1);
     EXPECT_EQ(window.rowsAtDone, (std::vector<std::string>{"Completed", "Completed", "Error: -2"}));
-    EXPECT_EQ(g_strFirstSourceFolder.Text(), folder.Path());
-    EXPECT_TRUE(g_bSingleSourceFolder);
+    EXPECT_EQ(GetRowState(list.Handle(), 0), kRowCompleted);
+    EXPECT_EQ(GetRowState(list.Handle(), 2), kRowFailed);
+    EXPECT_EQ(job.outcome.nCompleted, 2);
+    EXPECT_EQ(job.outcome.nFailed, 1);
+    EXPECT_TRUE(job.outcome.strUnmadeOutputFolder.IsEmpty());
+    EXPECT_EQ(job.outcome.strFirstSourceFolder.Text(), folder.Path());
+    EXPECT_TRUE(job.outcome.bSingleSourceFolder);
     std::ifstream earlier(out + "/plain.ppt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "an earlier file");
     EXPECT_FALSE(fs::exists(out + "/damaged.ppt"));
@@ -237,8 +242,35 @@ TEST_F(ConversionWorkerTest, SourceFoldersAreComparedExactly)
         for (const std::string& source : c.sources)
             Add(folder.File(source));
         Run();
-        EXPECT_EQ(g_strFirstSourceFolder.Text(), folder.File(c.firstFolder));
-        EXPECT_EQ(g_bSingleSourceFolder, c.single) << c.sources[1];
+        EXPECT_EQ(job.outcome.strFirstSourceFolder.Text(), folder.File(c.firstFolder));
+        EXPECT_EQ(job.outcome.bSingleSourceFolder, c.single) << c.sources[1];
+    }
+}
+
+// An output folder that cannot be made (a file stands where its parent
+// should be) sends every deck beside its source, and the run says which
+// folder it was; a folder that can be made is no such case.
+TEST_F(ConversionWorkerTest, AnOutputFolderThatCannotBeMadeIsNotedAndTheDecksGoBesideTheSources)
+{
+    const std::string pdf = MakePdf(folder, "plain", twoPages);
+    std::ofstream(folder.File("blocker")) << "a file, not a folder";
+    CAppSettings* settings = CAppSettings::Instance();
+    settings->SetOutputLocation(1);
+    struct Case {
+        std::string typed, unmade, deck;
+    } cases[] = {
+        {folder.File("blocker/out/"), folder.File("blocker/out"), folder.File("plain.ppt")},
+        {folder.File("made/out"), "", folder.File("made/out/plain.ppt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        RemoveAllFiles(list.Handle());
+        Add(pdf);
+        settings->SetOutputFolder(CString(c.typed));
+        Run();
+        EXPECT_EQ(Statuses(), (std::vector<std::string>{"Completed"}));
+        EXPECT_EQ(job.outcome.strUnmadeOutputFolder.Text(), c.unmade);
+        EXPECT_TRUE(fs::is_regular_file(c.deck));
     }
 }
 
@@ -260,8 +292,8 @@ TEST_F(ConversionWorkerTest, BackslashesAndLetterCaseAreOrdinaryNameParts)
         ASSERT_EQ(poi.status, 0) << deck << "\n" << poi.output;
         EXPECT_NE(poi.output.find("slides 2\n"), std::string::npos) << poi.output;
     }
-    EXPECT_EQ(g_strFirstSourceFolder.Text(), folder.File("edge"));
-    EXPECT_TRUE(g_bSingleSourceFolder) << "one folder, though a name holds a backslash";
+    EXPECT_EQ(job.outcome.strFirstSourceFolder.Text(), folder.File("edge"));
+    EXPECT_TRUE(job.outcome.bSingleSourceFolder) << "one folder, though a name holds a backslash";
 }
 
 // With Overwrite on, an output folder where the presentation's name is a

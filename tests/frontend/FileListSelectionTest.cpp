@@ -53,6 +53,36 @@ protected:
         Settle(*pump);
     }
 
+    // Two presses on the row 0.15 s apart at one spot, which the toolkit
+    // takes for a double click, each holding its key.
+    void DoubleClickRow(int row, Key first, Key second) {
+        wxRect rect;
+        ASSERT_TRUE(dialog->FileList().GetItemRect(row, rect));
+        wxUIActionSimulator user;
+        user.MouseMove(dialog->FileList().ClientToScreen(rect.GetPosition() + wxPoint(50, rect.height / 2)));
+        Settle(*pump);
+        for (Key key : {first, second}) {
+            if (HasCtrl(key))
+                user.KeyDown(WXK_CONTROL);
+            user.MouseClick();
+            if (HasCtrl(key))
+                user.KeyUp(WXK_CONTROL);
+            if (key == first)
+                Pause(*pump, 150);
+        }
+        Settle(*pump);
+    }
+
+    void RightClickRow(int row) {
+        wxRect rect;
+        ASSERT_TRUE(dialog->FileList().GetItemRect(row, rect));
+        wxUIActionSimulator user;
+        user.MouseMove(dialog->FileList().ClientToScreen(rect.GetPosition() + wxPoint(30, rect.height / 2)));
+        Settle(*pump);
+        user.MouseClick(wxMOUSE_BTN_RIGHT);
+        Settle(*pump);
+    }
+
     // Clicks the empty area of the list below its last row.
     void ClickBelowTheRows() {
         CFileListCtrl& list = dialog->FileList();
@@ -204,12 +234,15 @@ TEST_F(FileListSelectionTest, AfterAMoveTheArrowKeysGoOnFromTheMovedRow) {
 
 // One step of a user's: a click on a row or a key, with modifiers.
 struct Step {
-    enum { ClickOn, Press, ClickBelow } kind;
+    enum { ClickOn, Press, ClickBelow, DoubleClick, RightClick } kind;
     int target;  // the row clicked, or the key pressed
     Key key;
+    Key secondKey = Key::None;  // held for a double click's second press
 };
 
 Step At(int row, Key key = Key::None) { return {Step::ClickOn, row, key}; }
+Step Twice(int row, Key first, Key second) { return {Step::DoubleClick, row, first, second}; }
+Step RightAt(int row) { return {Step::RightClick, row, Key::None}; }
 Step KeyPress(int keyCode, Key key = Key::None) { return {Step::Press, keyCode, key}; }
 Step BelowTheRows() { return {Step::ClickBelow, -1, Key::None}; }
 
@@ -228,6 +261,10 @@ protected:
                 ClickRow(step.target, step.key);
             else if (step.kind == Step::ClickBelow)
                 ClickBelowTheRows();
+            else if (step.kind == Step::DoubleClick)
+                DoubleClickRow(step.target, step.key, step.secondKey);
+            else if (step.kind == Step::RightClick)
+                RightClickRow(step.target);
             else
                 Press(step.target, step.key);
         }
@@ -374,6 +411,27 @@ TEST_F(FileListSixRowsTest, SelectionFollowsTheMarkAsTheWindowsListDoes) {
          {At(1), At(3, Key::Shift), BelowTheRows(), At(5, Key::Shift)},
          {1, 2, 3, 4, 5},
          1},
+        // A plain click selects the row clicked alone, wherever the
+        // current row stood.
+        {"a plain click after a row Ctrl-clicked twice",
+         {At(2), At(4, Key::Ctrl), At(4, Key::Ctrl), At(0)},
+         {0},
+         0},
+        {"a plain click after Ctrl+Down", {At(2), KeyPress(WXK_DOWN, Key::Ctrl), At(0)}, {0}, 0},
+        {"a plain click after Ctrl+Down twice",
+         {At(2), KeyPress(WXK_DOWN, Key::Ctrl), KeyPress(WXK_DOWN, Key::Ctrl), At(5)},
+         {5},
+         5},
+        // A second press soon after the first is a double click: it acts
+        // as the click it contains.
+        {"a plain click right after a Ctrl click", {At(1), Twice(3, Key::Ctrl, Key::None)}, {3}, 3},
+        {"a Ctrl click right after a plain click", {At(1), Twice(3, Key::None, Key::Ctrl)}, {}, 3},
+        {"a Ctrl click right after a Ctrl click", {At(1), Twice(3, Key::Ctrl, Key::Ctrl)}, {1}, 3},
+        {"a plain double click", {At(1), At(4, Key::Ctrl), Twice(2, Key::None, Key::None)}, {2}, 2},
+        // A right click outside the selection selects that row alone, on
+        // it keeps the selection.
+        {"a right click outside the selection", {At(1), At(3, Key::Shift), RightAt(5)}, {5}, 5},
+        {"a right click on the selection", {At(1), At(3, Key::Shift), RightAt(2)}, {1, 2, 3}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -383,6 +441,44 @@ TEST_F(FileListSixRowsTest, SelectionFollowsTheMarkAsTheWindowsListDoes) {
         EXPECT_EQ(dialog->FileList().GetSelectionMark(), c.mark);
         ExpectTheViewShowsTheRows();
     }
+}
+
+// A plain click after Ctrl clicks left the current row on an unselected
+// row selects the row clicked alone: Remove takes that row only.
+TEST_F(FileListSixRowsTest, RemoveAfterAPlainClickTakesOnlyTheRowClicked) {
+    for (const std::vector<Step>& steps : {std::vector<Step>{At(2), At(4, Key::Ctrl), At(4, Key::Ctrl), At(0)},
+                                           std::vector<Step>{At(2), KeyPress(WXK_DOWN, Key::Ctrl), At(0)}}) {
+        ListFiles({"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf", "f.pdf"});
+        dialog->FileList().SetFocus();
+        Settle(*pump);
+        Do(steps);
+        Click(IDC_REMOVE);
+        EXPECT_EQ(Column(0), Rows({1, 2, 3, 4, 5}));
+        ExpectTheViewShowsTheRows();
+    }
+}
+
+// A right click that leaves one row selected out of several lets it move
+// at once, before any other event.
+TEST_F(FileListSixRowsTest, ARightClickToOneRowEnablesTheMovesAtOnce) {
+    ClickRow(1);
+    ClickRow(3, Key::Shift);
+    ASSERT_FALSE(IsEnabled(IDC_MOVE_UP));
+    wxRect rect;
+    ASSERT_TRUE(dialog->FileList().GetItemRect(4, rect));
+    wxUIActionSimulator user;
+    user.MouseMove(dialog->FileList().ClientToScreen(rect.GetPosition() + wxPoint(30, rect.height / 2)));
+    Settle(*pump);
+    user.MouseClick(wxMOUSE_BTN_RIGHT);
+    // Only the click's own events, no idle pass after them.
+    ASSERT_EQ(RunUntil(*pump, [&] { return SelectedRows() == std::vector<int>({4}); }), kConditionMet);
+    EXPECT_TRUE(IsEnabled(IDC_MOVE_UP));
+    EXPECT_TRUE(IsEnabled(IDC_MOVE_DOWN));
+    EXPECT_TRUE(IsEnabled(IDC_REMOVE));
+    Settle(*pump);
+    ExpectScreenshotOf(dialog, "Norvik Slidemint Converter", "file-list-after-a-right-click");
+    Click(IDC_MOVE_UP);
+    EXPECT_EQ(Column(0), Rows({0, 1, 2, 4, 3, 5}));
 }
 
 // With exactly one row selected, that row moves, wherever the mark stands,

@@ -179,6 +179,52 @@ TEST(FileList, MovesCarryTheStatusAndTheSelection)
     }
 }
 
+// Each row's state is a value beside its status text: moves carry it, a new
+// run clears it, and a status reworded changes no state.
+TEST(FileList, RowStatesGoWithTheRowsAndNotWithTheirWords)
+{
+    List list;
+    HWND h = list.Handle();
+    Fill(h, {"/a.pdf", "/b.pdf", "/c.pdf"});
+    SetRowStatus(h, 0, kRowCompleted, "Done");
+    SetRowStatus(h, 1, "Completed"); // the words alone
+    SetRowStatus(h, 2, kRowFailed, "Error: -2");
+    EXPECT_EQ(GetRowState(h, 0), kRowCompleted);
+    EXPECT_EQ(GetRowState(h, 1), kRowWaiting);
+    Select(h, 0, true);
+    MoveSelectedDown(h);
+    MoveSelectedDown(h);
+    EXPECT_EQ(Rows(list), "/b.pdf|Completed /c.pdf|Error: -2 /a.pdf|Done*");
+    EXPECT_EQ(GetRowState(h, 0), kRowWaiting);
+    EXPECT_EQ(GetRowState(h, 1), kRowFailed);
+    EXPECT_EQ(GetRowState(h, 2), kRowCompleted);
+    ClearStatuses(h);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(GetRowState(h, row), kRowWaiting);
+}
+
+// Duplicates are found by one lookup each, under the same rule as one at a
+// time: the same text, or a text differing only in case naming the same file.
+TEST(FileList, TheListedPathsIndexKeepsTheDuplicateRule)
+{
+    ScratchFolder scratch;
+    const std::string upper = scratch.File("Case.pdf"), lower = scratch.File("case.pdf");
+    std::ofstream(upper) << "%PDF-1.4\n";
+    std::ofstream(lower) << "%PDF-1.4\n";
+    List list;
+    HWND h = list.Handle();
+    Fill(h, {upper.c_str(), "/x/Gone.PDF"});
+    ListedPaths listed(h);
+    EXPECT_TRUE(listed.Contains(upper));
+    EXPECT_FALSE(listed.Contains(lower)) << "two files whose names differ in case";
+    EXPECT_FALSE(listed.Contains("/x/gone.pdf")) << "a name no file has is not the listed file";
+    EXPECT_EQ(listed.Add(h, lower), kAdded);
+    EXPECT_EQ(listed.Add(h, lower), kAlreadyListed);
+    EXPECT_EQ(listed.Add(h, "/x/Gone.PDF"), kAlreadyListed);
+    EXPECT_EQ(listed.Add(h, "/x/a.txt"), kNotPdf);
+    EXPECT_EQ(list.RowCount(), 3);
+}
+
 // A path longer than the 260 bytes of a Windows buffer is kept whole when it
 // is compared, moved and read back.
 TEST(FileList, LongPathsAreNeverCut)

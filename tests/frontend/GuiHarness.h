@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/dialog.h>
 
 #include "frontend/DesktopShell.h"
@@ -36,8 +37,11 @@ public:
         path = pickedFolder;
         return !pickedFolder.empty();
     }
-    bool Open(const std::string& target) override {
+    // With openFailsLater, the opener starts and then gives up.
+    bool Open(const std::string& target, std::function<void()> failed) override {
         opened.push_back(target);
+        if (openSucceeds && openFailsLater && failed)
+            wxTheApp->CallAfter(failed);
         return openSucceeds;
     }
 
@@ -46,6 +50,7 @@ public:
     std::vector<std::string> opened, prompts, pickedFiles;
     std::string pickedFolder;
     bool openSucceeds = true;
+    bool openFailsLater = false;
 };
 
 // Codes the test loop ends with when it did not end by PostQuitMessage.

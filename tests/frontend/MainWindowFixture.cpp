@@ -9,6 +9,7 @@
 
 #include "frontend/App.h"
 #include "frontend/DialogTemplate.h"
+#include "frontend/FileNames.h"
 
 void MainWindowFixture::SetUp() {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -44,8 +45,18 @@ void MainWindowFixture::CloseDialogNow() {
         app->FreeClosedWindows();
 }
 
+// Files found in a folder come in the background: a command is done when
+// they are listed.
 void MainWindowFixture::Click(int id) {
     PostCommand(dialog, id);
+    Settle(*pump);
+    WaitForTheAddedFiles();
+}
+
+void MainWindowFixture::WaitForTheAddedFiles() {
+    if (dialog && dialog->IsAddingFiles()) {
+        ASSERT_EQ(RunUntil(*pump, [&] { return !dialog || !dialog->IsAddingFiles(); }, 120000), kConditionMet);
+    }
     Settle(*pump);
 }
 
@@ -84,6 +95,7 @@ void MainWindowFixture::Drop(const std::vector<std::string>& paths) {
     drop->SetEventObject(dialog);
     dialog->GetEventHandler()->QueueEvent(drop);
     Settle(*pump);
+    WaitForTheAddedFiles();
 }
 
 std::vector<std::string> MainWindowFixture::Column(int column) {
@@ -93,11 +105,27 @@ std::vector<std::string> MainWindowFixture::Column(int column) {
     return rows;
 }
 
+// A path cut to fit its column reads as the whole path when what is left
+// of it begins and ends as the whole path does, and the end holds the name.
+std::string MainWindowFixture::WholeShownPath(const std::string& shown, const std::string& path) {
+    const std::string whole = FileNameForDisplay(path).utf8_string(), cut = "...";
+    const size_t at = shown.find(cut);
+    if (at == std::string::npos)
+        return shown;
+    const std::string head = shown.substr(0, at), tail = shown.substr(at + cut.size());
+    const std::string name = whole.substr(whole.rfind('/') + 1);
+    const bool fits = whole.size() > head.size() + tail.size() && whole.compare(0, head.size(), head) == 0 &&
+                      whole.compare(whole.size() - tail.size(), tail.size(), tail) == 0;
+    return fits && tail.size() >= name.size() ? whole : shown;
+}
+
 std::vector<std::string> MainWindowFixture::ShownColumn(int column) {
-    const wxListCtrl& view = dialog->FileList();
+    CFileListCtrl& view = dialog->FileList();
     std::vector<std::string> rows;
-    for (int row = 0; row < view.GetItemCount(); row++)
-        rows.push_back(view.GetItemText(row, column).utf8_string());
+    for (int row = 0; row < view.GetItemCount(); row++) {
+        const std::string shown = static_cast<wxListCtrl&>(view).GetItemText(row, column).utf8_string();
+        rows.push_back(column == 0 ? WholeShownPath(shown, view.GetRowText(row, 0)) : shown);
+    }
     return rows;
 }
 

@@ -26,11 +26,15 @@ protected:
     void CloseDialogNow();
 
     void Click(int id);
+    // A drop, and the files it brings listed.
     void Drop(const std::vector<std::string>& paths);
+    void WaitForTheAddedFiles();
     std::vector<std::string> Column(int column);
-    // The same column as the view shows it; with each row's shown selection
-    // when the view agrees with the rows' own.
+    // The same column as the view shows it (a path cut in the middle to fit
+    // read as its whole when the cut kept its start and its name); with
+    // each row's shown selection when the view agrees with the rows' own.
     std::vector<std::string> ShownColumn(int column);
+    static std::string WholeShownPath(const std::string& shown, const std::string& path);
     bool ViewShowsTheSelection();
     bool IsEnabled(int id);
     // Makes a file (and its folders) below the test folder; returns its path.

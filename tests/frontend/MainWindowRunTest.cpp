@@ -3,10 +3,13 @@
 // close box during a run, the end of a run, and a worker that cannot start.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include <wx/app.h>
+#include <wx/dnd.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -136,7 +139,7 @@ TEST_F(MainWindowRunTest, SameFolderRunsOverTwoFoldersTellTheUserAndOpenTheFirst
     EXPECT_TRUE(fs::exists(pdfs.File("other/b.ppt")));
     ASSERT_EQ(shell.boxes.size(), 1u);
     EXPECT_EQ(shell.boxes[0].text,
-              "Conversion Completed. The converted file(s) saved in the same folder as the source PDF file.");
+              "Conversion Completed. The converted file(s) were saved in the same folder as the source PDF file.");
     EXPECT_EQ(shell.boxes[0].caption, "Conversion Completed");
     EXPECT_EQ(shell.boxes[0].type, UINT(MB_ICONINFORMATION));
     EXPECT_EQ(shell.opened, Texts({pdfs.Path()}));
@@ -468,6 +471,191 @@ TEST_F(MainWindowRunTest, OnlyAnExistingFolderOpensAndOnlyAfterSomethingWasSaved
         EXPECT_EQ(Column(1), c.statuses);
         EXPECT_EQ(shell.opened, c.opened);
     }
+}
+
+// Records, at each box, what the window showed of the run.
+class RunStateAtBoxShell : public RecordingShell {
+public:
+    std::function<std::string()> state;
+    std::vector<std::string> states;
+    int MessageBox(wxWindow* owner, const std::string& text, const std::string& caption, UINT type) override {
+        states.push_back(state ? state() : "");
+        return RecordingShell::MessageBox(owner, text, caption, type);
+    }
+};
+
+class MainWindowEndOfRunTest : public MainWindowRunTest {
+protected:
+    void SetUp() override {
+        MainWindowRunTest::SetUp();
+        endShell.state = [this] {
+            std::string shown = GetItemText(dialog, IDC_CONVERT).utf8_string();
+            for (int id : {IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_SETTINGS, IDC_CONVERT, IDC_SAME_FOLDER})
+                shown += IsEnabled(id) ? " on" : " off";
+            return shown;
+        };
+        SetShell(&endShell);
+        CAppSettings::Instance()->SetOpenOutput(1);
+    }
+    void TearDown() override {
+        SetShell(&shell);
+        MainWindowRunTest::TearDown();
+    }
+
+    void RunTheList() {
+        PostCommand(dialog, IDC_CONVERT);
+        ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsConverting(); }), kConditionMet);
+        ASSERT_TRUE(WaitForTheEndOfTheRun());
+        Settle(*pump);
+    }
+
+    RunStateAtBoxShell endShell;
+};
+
+// A same-folder run over two folders in which a row failed says how many
+// converted and how many failed, in a box that comes up once the window
+// shows the run over.
+TEST_F(MainWindowEndOfRunTest, TheBoxCountsWhatConvertedAndWhatFailedOnceTheRunIsOver) {
+    fs::create_directories(pdfs.File("other"));
+    const std::string a = Pdf("a"), b = MakePdf(pdfs, "other/b", kOnePage), damaged = Damaged();
+    struct Case {
+        const char* what;
+        Texts sources, statuses;
+        std::string text;
+        UINT type;
+    } const cases[] = {
+        {"one failed",
+         {a, damaged, b},
+         {"Completed", "Error: -2", "Completed"},
+         "Conversion Completed. 2 files converted, 1 file failed (see the Status column). The converted file(s) were "
+         "saved in the same folder as the source PDF file.",
+         MB_ICONEXCLAMATION},
+        {"none failed",
+         {a, b},
+         {"Completed", "Completed"},
+         "Conversion Completed. The converted file(s) were saved in the same folder as the source PDF file.",
+         MB_ICONINFORMATION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Click(IDC_REMOVE_ALL);
+        endShell.boxes.clear();
+        endShell.states.clear();
+        Drop(c.sources);
+        RunTheList();
+        EXPECT_EQ(Column(1), c.statuses);
+        ASSERT_EQ(endShell.boxes.size(), 1u);
+        EXPECT_EQ(endShell.boxes[0].text, c.text);
+        EXPECT_EQ(endShell.boxes[0].caption, "Conversion Completed");
+        EXPECT_EQ(endShell.boxes[0].type, c.type);
+        EXPECT_EQ(endShell.states, Texts({"&Convert on on on on on"})) << "the run is over on screen first";
+    }
+}
+
+// The desktop's own message box, the rest recorded.
+class RealBoxShell : public RecordingShell {
+public:
+    int MessageBox(wxWindow* owner, const std::string& text, const std::string& caption, UINT type) override {
+        RecordingShell::MessageBox(owner, text, caption, type);
+        return DesktopShell::MessageBox(owner, text, caption, type);
+    }
+};
+
+// The box as the user sees it: over the window that shows the run over,
+// with the counts. A helper thread takes its picture and presses Enter in
+// it, as the box holds the program's loop.
+TEST_F(MainWindowRunTest, TheCountsBoxAsShown) {
+    fs::create_directories(pdfs.File("other"));
+    Drop({Pdf("a"), Damaged(), MakePdf(pdfs, "other/b", kOnePage)});
+    CAppSettings::Instance()->SetOpenOutput(1);
+    RealBoxShell real;
+    SetShell(&real);
+    std::string boxPicture, screenPicture;
+    std::thread user([&] {
+        for (int i = 0; i < 1200 && boxPicture.empty(); i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (Capture("xdotool search --onlyvisible --name '^Conversion Completed$' 2>/dev/null").empty())
+                continue;
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            screenPicture = ScreenshotOfScreen("end-of-run-counts-over-the-window");
+            boxPicture = Screenshot("Conversion Completed", "end-of-run-counts-box");
+            Capture("xdotool search --onlyvisible --name '^Conversion Completed$' windowfocus --sync key Return");
+        }
+    });
+    PostCommand(dialog, IDC_CONVERT);
+    ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsConverting(); }), kConditionMet);
+    const bool ended = WaitForTheEndOfTheRun();
+    user.join();
+    SetShell(&shell);
+    ASSERT_TRUE(ended);
+    EXPECT_FALSE(boxPicture.empty());
+    EXPECT_FALSE(screenPicture.empty());
+    ASSERT_EQ(real.boxes.size(), 1u);
+    EXPECT_NE(real.boxes[0].text.find("2 files converted, 1 file failed"), std::string::npos);
+}
+
+// An output folder that cannot be made sends every deck beside its PDF;
+// the end of the run says so once, naming the folder, and the folder the
+// decks went to opens.
+TEST_F(MainWindowEndOfRunTest, AnOutputFolderThatCouldNotBeMadeIsToldOnceByName) {
+    std::ofstream(pdfs.File("blocker")) << "a file where a folder should be";
+    const std::string unmade = pdfs.File("blocker/out");
+    Drop({Pdf("one"), Pdf("two")});
+    UseOtherFolder(unmade);
+    RunTheList();
+    EXPECT_EQ(Column(1), Texts({"Completed", "Completed"}));
+    EXPECT_TRUE(fs::is_regular_file(pdfs.File("one.ppt")));
+    EXPECT_TRUE(fs::is_regular_file(pdfs.File("two.ppt")));
+    ASSERT_EQ(endShell.boxes.size(), 1u);
+    EXPECT_EQ(endShell.boxes[0].text, "The output folder " + unmade +
+                                          " could not be made. The converted file(s) were saved in the same folder "
+                                          "as the source PDF file.");
+    EXPECT_EQ(endShell.boxes[0].caption, "Output Location");
+    EXPECT_EQ(endShell.boxes[0].type, UINT(MB_ICONEXCLAMATION));
+    EXPECT_EQ(endShell.states, Texts({"&Convert on on on on on"}));
+    EXPECT_EQ(endShell.opened, Texts({pdfs.Path()}));
+}
+
+// The end-of-run folder open whose opener starts and then gives up says
+// that nothing could open the folder.
+TEST_F(MainWindowEndOfRunTest, AFolderTheOpenerCannotOpenIsToldWhenTheOpenerGivesUp) {
+    const std::string out = (dir / "out").string();
+    endShell.openFailsLater = true;
+    Drop({Pdf("one")});
+    UseOtherFolder(out);
+    RunTheList();
+    ASSERT_EQ(RunUntil(*pump, [&] { return !endShell.boxes.empty(); }), kConditionMet);
+    EXPECT_EQ(endShell.opened, Texts({out}));
+    EXPECT_EQ(endShell.boxes[0].text, "Nothing could open " + out + ".");
+    EXPECT_EQ(endShell.boxes[0].type, UINT(MB_ICONERROR));
+}
+
+// During a run a drag over the window or its list shows that no drop is
+// taken, also once a stop is asked for; after the run drops are taken.
+TEST_F(MainWindowRunTest, DragsDuringARunAreRefusedAsTheyComeOver) {
+    Drop({Pdf("one"), Pdf("two")});
+    CAppSettings::Instance()->SetOpenOutput(0);
+    std::vector<wxDropTarget*> targets = {dialog->GetDropTarget(), dialog->FileList().GetDropTarget()};
+    for (wxDropTarget* target : targets) {
+        ASSERT_NE(target, nullptr);
+        EXPECT_EQ(target->OnEnter(5, 5, wxDragCopy), wxDragCopy);
+        EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragCopy);
+    }
+    PostCommand(dialog, IDC_CONVERT);
+    ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsConverting(); }), kConditionMet);
+    for (wxDropTarget* target : targets) {
+        EXPECT_EQ(target->OnEnter(5, 5, wxDragCopy), wxDragNone);
+        EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragNone);
+    }
+    PostCommand(dialog, IDC_CONVERT);  // Stop
+    Settle(*pump);
+    if (dialog->IsConverting()) {
+        for (wxDropTarget* target : targets)
+            EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragNone) << "nor while the run stops";
+    }
+    ASSERT_TRUE(WaitForTheEndOfTheRun());
+    for (wxDropTarget* target : targets)
+        EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragCopy);
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include <wx/app.h>
+#include <wx/dnd.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -259,6 +261,125 @@ TEST_F(MainWindowTest, NamesThatAreNotUtf8CrossTheToolkitByteForByte) {
     std::ifstream in(seen, std::ios::binary);
     const std::string given((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(given, folder);
+}
+
+}  // namespace
+
+namespace {
+
+// A large folder dropped comes in while the window goes on answering: the
+// drop is over as soon as it is handed over, and every file is listed
+// once, after the rows there were; a second drop of it adds nothing. While
+// a search is under way (held open here until the click is answered, so
+// that no speed of the machine decides) the window shows that it is busy
+// and a real click on a row selects it.
+TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
+    const int kFiles = 20000;
+    const std::filesystem::path big = dir / "big";
+    std::filesystem::create_directories(big);
+    for (int i = 0; i < kFiles; i++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "doc%05d.pdf", i);
+        std::ofstream(big / name) << "%PDF-1.4\n";
+    }
+    const Paths first = {MakeFile("a.pdf"), MakeFile("b.pdf"), MakeFile("c.pdf")};
+    Drop(first);
+    CFileListCtrl& list = dialog->FileList();
+    auto* target = dynamic_cast<wxFileDropTarget*>(dialog->GetDropTarget());
+    ASSERT_NE(target, nullptr);
+    wxArrayString names;
+    names.Add(big.string());
+    EXPECT_TRUE(target->OnDropFiles(10, 10, names));
+    EXPECT_EQ(list.GetRowCount(), 3) << "the drop is handed over before anything is listed";
+    ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsAddingFiles(); }), kConditionMet);
+    WaitForTheAddedFiles();
+    ASSERT_EQ(list.GetRowCount(), kFiles + 3);
+    EXPECT_EQ(list.GetItemCount(), kFiles + 3) << "the view shows every row";
+    EXPECT_EQ(list.GetRowText(2, 0), first[2]);
+    EXPECT_EQ(list.GetRowText(3, 0), (big / "doc00000.pdf").string());
+    EXPECT_EQ(list.GetRowText(kFiles + 2, 0), (big / "doc19999.pdf").string());
+    EXPECT_EQ(GetItemText(dialog, IDC_ADD_STATUS), "");
+    EXPECT_TRUE(IsEnabled(IDC_CONVERT));
+    EXPECT_TRUE(ViewShowsTheSelection());
+    Drop({big.string()});
+    EXPECT_EQ(list.GetRowCount(), kFiles + 3) << "every file is listed already";
+
+    Click(IDC_REMOVE_ALL);
+    Drop(first);
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    struct OpenAtEnd {
+        std::promise<void>& gate;
+        bool opened = false;
+        void Open() {
+            if (!opened)
+                gate.set_value();
+            opened = true;
+        }
+        ~OpenAtEnd() { Open(); }
+    } opener{gate};
+    const std::vector<CString> dropped = {CString(big.string())};
+    dialog->FileAdder().Add([open, dropped] {
+        open.wait();
+        return FindDroppedPdfs(dropped);
+    });
+    ASSERT_TRUE(dialog->IsAddingFiles());
+    Pause(*pump, 100);
+    EXPECT_EQ(GetItemText(dialog, IDC_ADD_STATUS), "Looking for\nPDF files...");
+    EXPECT_FALSE(IsEnabled(IDC_CONVERT)) << "no run over a list still coming in";
+    EXPECT_FALSE(IsEnabled(IDC_REMOVE_ALL));
+    ExpectScreenshotOf(dialog, "Norvik Slidemint Converter", "main-window-adding-a-large-folder");
+
+    ASSERT_FALSE(list.Selected(1));
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(1, rect));
+    wxUIActionSimulator user;
+    user.MouseMove(list.ClientToScreen(rect.GetPosition() + wxPoint(20, rect.height / 2)));
+    user.MouseClick();
+    ASSERT_EQ(RunUntil(*pump, [&] { return list.Selected(1); }, 60000), kConditionMet);
+    EXPECT_TRUE(dialog->IsAddingFiles()) << "the click was answered during the add";
+    opener.Open();
+    WaitForTheAddedFiles();
+    EXPECT_EQ(list.GetRowCount(), kFiles + 3);
+    EXPECT_TRUE(list.Selected(1)) << "the row clicked stays selected";
+}
+
+// Rows of one deep folder differ on screen: a path too long for its column
+// loses the middle of its folders and keeps its file name, and the whole
+// path shows as the tooltip of the row under the pointer.
+TEST_F(MainWindowTest, LongPathsAreCutInTheMiddleKeepingTheirNames) {
+    const std::string deep = "a-folder-with-a-long-name/" + std::string(60, 'd') + "/another-level-down/";
+    const Paths files = {MakeFile(deep + "first-report.pdf"), MakeFile(deep + "second-report.pdf"),
+                         MakeFile("short.pdf")};
+    Drop(files);
+    CFileListCtrl& list = dialog->FileList();
+    Paths shown;
+    for (int row = 0; row < 3; row++)
+        shown.push_back(static_cast<wxListCtrl&>(list).GetItemText(row, 0).utf8_string());
+    for (int row = 0; row < 2; row++) {
+        const std::string name = files[size_t(row)].substr(files[size_t(row)].rfind('/'));
+        EXPECT_NE(shown[size_t(row)].find("..."), std::string::npos) << shown[size_t(row)];
+        EXPECT_EQ(shown[size_t(row)].substr(shown[size_t(row)].size() - name.size()), name) << "the name is kept";
+        EXPECT_EQ(shown[size_t(row)].substr(0, 5), files[size_t(row)].substr(0, 5)) << "and the path's start";
+        EXPECT_LE(list.GetTextExtent(wxString::FromUTF8(shown[size_t(row)])).x, list.GetColumnWidth(0));
+    }
+    EXPECT_NE(shown[0], shown[1]);
+    EXPECT_EQ(ShownColumn(0), files);
+    ExpectScreenshotOf(dialog, "Norvik Slidemint Converter", "file-list-with-long-paths");
+
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(1, rect));
+    const wxPoint over = list.ClientToScreen(rect.GetPosition() + wxPoint(40, rect.height / 2));
+    wxUIActionSimulator user;
+    user.MouseMove(over - wxPoint(0, rect.height));
+    Settle(*pump);
+    user.MouseMove(over);
+    Settle(*pump);
+    wxWindow* rows = wxFindWindowAtPoint(over);
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->GetToolTipText().utf8_string(), files[1]);
+    Pause(*pump, 1500);
+    EXPECT_NE(ScreenshotOfScreen("file-list-long-path-tooltip"), "");
 }
 
 }  // namespace

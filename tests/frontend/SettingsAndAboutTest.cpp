@@ -217,24 +217,27 @@ TEST_F(SettingsAndAboutTest, HelpOpensThePageBesideTheProgram) {
     const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
     for (const char* status : {"(empty)", "Converting", "Completed", "Error: -2", "Error: -3", "Error: -4", "Error: -5"})
         EXPECT_NE(text.find(status), std::string::npos) << status;
-    // And what a user could not guess: where -3 also comes from, and where
-    // the decks go when the output folder cannot be made.
+    // And what a user could not guess: where -3 also comes from, where the
+    // decks go when the output folder cannot be made, and how a range with
+    // an open end reads.
     std::string words;
     for (char c : text)
         if (!std::isspace(static_cast<unsigned char>(c)) || (!words.empty() && words.back() != ' '))
             words += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
     for (const char* phrase : {"temporary folder the conversion works in could not be made",
                                "cannot be created, for example because you may not write where it would be, each "
-                               "presentation is saved in the folder of its PDF file instead"})
+                               "presentation is saved in the folder of its PDF file instead",
+                               "a message names the folder that could not be made",
+                               "<code>5-</code> means pages 1 to 5"})
         EXPECT_NE(words.find(phrase), std::string::npos) << phrase;
 }
 
 // The desktop's own opener, looked up on PATH, with the boxes recorded.
 class DesktopOpenerShell : public RecordingShell {
 public:
-    bool Open(const std::string& target) override {
+    bool Open(const std::string& target, std::function<void()> failed) override {
         opened.push_back(target);
-        return DesktopShell::Open(target);
+        return DesktopShell::Open(target, failed);
     }
 };
 
@@ -290,6 +293,46 @@ TEST_F(SettingsAndAboutTest, HelpReachesTheOpenerWhateverPathHoldsAndSaysWhenThe
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), page);
     }
     SetShell(&shell);
+}
+
+// An opener that starts and then cannot open its target (it says why on
+// its standard error and exits with a failure): Help and Check for Updates
+// say that nothing could open the page once the opener has given up, in a
+// box owned by the window the command came from.
+TEST_F(SettingsAndAboutTest, AnOpenerThatGivesUpIsToldForHelpAndUpdates) {
+    const std::string bin = (dir / "bin").string();
+    std::filesystem::create_directories(bin);
+    std::ofstream(bin + "/xdg-open") << "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    ScopedEnv path("PATH", bin.c_str());
+    DesktopOpenerShell desktop;
+    SetShell(&desktop);
+
+    Click(IDC_HELP_BUTTON);
+    ASSERT_EQ(RunUntil(*pump, [&] { return !desktop.boxes.empty(); }, 30000), kConditionMet);
+    ASSERT_EQ(desktop.opened.size(), 1u);
+    EXPECT_EQ(desktop.boxes[0].text, "Nothing could open " + FileNameForDisplay(desktop.opened[0]).utf8_string() + ".");
+    EXPECT_EQ(desktop.boxes[0].type, UINT(MB_ICONERROR));
+    EXPECT_EQ(desktop.owners, std::vector<wxWindow*>({dialog.get()}));
+
+    wxWindow* about = nullptr;
+    InModalDialog({
+        [&](wxDialog* box) { PostCommand(box, IDC_CHECK_UPDATES); },
+        [&](wxDialog* box) {
+            about = box;
+            for (int i = 0; i < 3000 && desktop.boxes.size() < 2; i++) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(10);
+            }
+            PostCommand(box, wxID_OK);
+        },
+    });
+    Click(ID_APP_ABOUT);
+    ASSERT_EQ(RunUntil(*pump, [] { return wxTopLevelWindows.size() == 1; }), kConditionMet);
+    SetShell(&shell);
+    ASSERT_EQ(desktop.boxes.size(), 2u);
+    EXPECT_EQ(desktop.boxes[1].text, "Nothing could open " + std::string(CAboutDialog::kUpdatePage) + ".");
+    EXPECT_EQ(desktop.owners.back(), about);
 }
 
 // A settings file of another program's: the first refused save (the output
