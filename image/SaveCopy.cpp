@@ -1,6 +1,7 @@
 #include "image/SaveCopy.h"
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,27 @@
 namespace {
 
 const WriterFileNames kSaveCopyNames = {".save-", ""};
+
+// What a copy's name adds to its stem: ".save-", a process id and a number
+// of up to ten digits each, and "-".
+constexpr size_t kCopyNameTail = 6 + 10 + 1 + 10;
+
+// The copy's stem, "." and the file's name, cut (between characters) so
+// that the copy's whole name fits the folder's longest name: a file whose
+// name is near that length is saved like any other.
+std::string CopyStem(const std::string& folder, const std::string& name)
+{
+    long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    if (longest <= 0) longest = NAME_MAX;
+    const size_t room = size_t(longest) > kCopyNameTail + 2 ? size_t(longest) - kCopyNameTail - 1 : 1;
+    std::string stem = name;
+    if (stem.size() > room) {
+        size_t cut = room;
+        while (cut > 1 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) cut--;
+        stem.resize(cut);
+    }
+    return "." + stem;
+}
 
 }  // namespace
 
@@ -46,7 +68,7 @@ SaveCopy::SaveCopy(const char* filename)
     }
 
     const std::string folder = ContainingFolder(m_target) + "/";
-    const std::string hidden = "." + NameInFolder(m_target);
+    const std::string hidden = CopyStem(folder, NameInFolder(m_target));
     RemoveDeadWritersFiles(folder, hidden, kSaveCopyNames);
     int fd = CreateWriterFile(folder + hidden, kSaveCopyNames, mode, m_temp);
     if (fd < 0) {

@@ -1,6 +1,6 @@
 // Where CxImage::Save writes: a copy of the writer's own beside the named
-// file (beside the file its symbolic links end at), ".<name>.save-<pid>-<n>",
-// renamed over it once written whole. A save that fails leaves the old
+// file (beside the file its symbolic links end at), ".<name>.save-<pid>-<n>"
+// (a long name cut short to fit the folder's longest name), renamed over it once written whole. A save that fails leaves the old
 // picture, and any link to it, as they were. Only a regular file, or a name
 // where nothing is yet, is written: a FIFO, device or folder at the name is
 // refused without being waited on.

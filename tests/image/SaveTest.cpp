@@ -299,4 +299,32 @@ TEST(SaveCopy, RemovesWhatKilledWritersLeft)
     EXPECT_EQ(folder.Names(), (std::set<std::string>{live, "page.png"}));
 }
 
+// A name as long as the folder takes (255 bytes here), or nearly, saves
+// as a short one does: new, and over the file that is there. The copy's
+// name is cut short, between characters.
+TEST(SaveCopy, LongestNamesSave)
+{
+    Folder folder;
+    const std::string e = "\xC3\xA9";  // two bytes of UTF-8
+    for (const std::string& name : {std::string(250, 'a') + ".bmp", std::string(255 - 4, 'b') + ".png",
+                                    std::string(1, 'c') + [&] {
+                                        std::string text;
+                                        for (int i = 0; i < 125; i++) text += e;
+                                        return text;
+                                    }() + ".pcx"}) {
+        SCOPED_TRACE(name.size());
+        const std::string path = folder / name;
+        CxImage image;
+        Pattern(image, 8, 8, 24);
+        ASSERT_TRUE(image.Save(path.c_str(), CXIMAGE_FORMAT_BMP)) << image.GetLastError();
+        const std::string first = ReadFileBytes(path);
+        EXPECT_GT(first.size(), 54u);
+        Pattern(image, 9, 9, 24);
+        ASSERT_TRUE(image.Save(path.c_str(), CXIMAGE_FORMAT_BMP)) << image.GetLastError();
+        EXPECT_NE(ReadFileBytes(path), first);
+        EXPECT_EQ(folder.Names(), std::set<std::string>{name});
+        unlink(path.c_str());
+    }
+}
+
 }  // namespace
