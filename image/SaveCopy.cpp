@@ -8,6 +8,7 @@
 
 #include "platform/win32/ContainingFolder.h"
 #include "platform/win32/RegularFile.h"
+#include "platform/win32/WriteAll.h"
 #include "platform/win32/WriterFiles.h"
 
 namespace {
@@ -54,12 +55,11 @@ SaveCopy::SaveCopy(const char* filename)
             Refused(S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
             return;
         }
-        int fd = OpenRegularFile(m_target.c_str(), O_WRONLY);
-        if (fd < 0) {
+        m_inPlace = OpenRegularFile(m_target.c_str(), O_WRONLY);
+        if (m_inPlace < 0) {
             Refused(errno);
             return;
         }
-        close(fd);
         mode = st.st_mode & 0777;
         existing = true;
     } else if (errno != ENOENT) {
@@ -72,9 +72,21 @@ SaveCopy::SaveCopy(const char* filename)
     RemoveDeadWritersFiles(folder, hidden, kSaveCopyNames);
     int fd = CreateWriterFile(folder + hidden, kSaveCopyNames, mode, m_temp);
     if (fd < 0) {
+        const int error = errno;
         m_temp.clear();
-        Refused(errno);
+        // A file we may write in a folder we may not: the picture is made
+        // aside and written over the file once made whole.
+        if (m_inPlace >= 0 && (error == EACCES || error == EPERM)) {
+            m_stream = tmpfile();
+            if (!m_stream) Refused(errno);
+            return;
+        }
+        Refused(error);
         return;
+    }
+    if (m_inPlace >= 0) {
+        close(m_inPlace);
+        m_inPlace = -1;
     }
     if (existing) fchmod(fd, mode);  // the umask narrowed it
     m_stream = fdopen(fd, "wb");
@@ -88,12 +100,14 @@ SaveCopy::SaveCopy(const char* filename)
 SaveCopy::~SaveCopy()
 {
     if (m_stream) fclose(m_stream);
+    if (m_inPlace >= 0) close(m_inPlace);
     if (!m_temp.empty()) unlink(m_temp.c_str());
 }
 
 bool SaveCopy::Commit()
 {
     if (!m_stream) return false;
+    if (m_inPlace >= 0) return WriteOver();
     FILE* stream = m_stream;
     m_stream = nullptr;
     // A stream that cannot be closed may not have reached the disk.
@@ -103,12 +117,37 @@ bool SaveCopy::Commit()
     return true;
 }
 
+// The picture made aside goes over the file's bytes, and the file is cut
+// to its length.
+bool SaveCopy::WriteOver()
+{
+    if (fflush(m_stream) != 0 || fseek(m_stream, 0, SEEK_SET) != 0) return Refused(errno);
+    char buffer[65536];
+    off_t length = 0;
+    while (size_t n = fread(buffer, 1, sizeof buffer, m_stream)) {
+        if (!WriteAll(m_inPlace, buffer, n)) return Refused(errno);
+        length += off_t(n);
+    }
+    if (ferror(m_stream)) return Refused(EIO);
+    if (ftruncate(m_inPlace, length) != 0) return Refused(errno);
+    const int fd = m_inPlace;
+    m_inPlace = -1;
+    if (close(fd) != 0) return Refused(errno);
+    fclose(m_stream);
+    m_stream = nullptr;
+    return true;
+}
+
 bool SaveCopy::Refused(int error)
 {
     m_error = error ? error : EIO;
     if (m_stream) {
         fclose(m_stream);
         m_stream = nullptr;
+    }
+    if (m_inPlace >= 0) {
+        close(m_inPlace);
+        m_inPlace = -1;
     }
     if (!m_temp.empty()) {
         unlink(m_temp.c_str());

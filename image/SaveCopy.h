@@ -1,7 +1,9 @@
 // Where CxImage::Save writes: a copy of the writer's own beside the named
 // file (beside the file its symbolic links end at), ".<name>.save-<pid>-<n>"
-// (a long name cut short to fit the folder's longest name), renamed over it once written whole. A save that fails leaves the old
-// picture, and any link to it, as they were. Only a regular file, or a name
+// (a long name cut short to fit the folder), renamed over it once written
+// whole. A save that fails leaves the old picture, and any link to it, as
+// they were. A file the writer may write in a folder it may not is written
+// over in place, once its picture is whole. Only a regular file, or a name
 // where nothing is yet, is written: a FIFO, device or folder at the name is
 // refused without being waited on.
 #pragma once
@@ -27,10 +29,12 @@ public:
     bool Commit();
 
 private:
+    bool WriteOver();
     bool Refused(int error);
 
     std::string m_target;  // where the name's links end
     std::string m_temp;    // the copy, while it exists
+    int m_inPlace = -1;    // the file, open while it is to be written over
     FILE* m_stream = nullptr;
     int m_error = 0;
 };

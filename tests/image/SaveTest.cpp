@@ -299,6 +299,45 @@ TEST(SaveCopy, RemovesWhatKilledWritersLeft)
     EXPECT_EQ(folder.Names(), (std::set<std::string>{live, "page.png"}));
 }
 
+// A file the user may write, in a folder they may not (where no copy can
+// be made beside it), is saved as before: written over in place, once the
+// picture is whole; a refused picture leaves it as it was. Root may write
+// in any folder, so root runs the saves as nobody.
+TEST(SaveCopy, WritableFileInAFolderThatIsNot)
+{
+    Folder folder;
+    const std::string path = folder / "shared.png";
+    ASSERT_TRUE(WriteWholeFile(path, std::vector<unsigned char>(100000, 'x')));
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(chmod((folder / "").c_str(), 0555), 0);
+    std::string expected = folder / "";
+    expected.back() = '_';
+    expected += "expected.png";  // beside the folder
+    CxImage image;
+    Pattern(image, 8, 8, 24);
+    ASSERT_TRUE(image.Save(expected.c_str(), CXIMAGE_FORMAT_PNG)) << image.GetLastError();
+
+    ChildRun run = RunInChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+        if (access((folder / "").c_str(), W_OK) == 0) return 3;
+        CxImage refused;
+        Pattern(refused, 5, 5, 1);
+        if (refused.Save(path.c_str(), CXIMAGE_FORMAT_TGA)) return 4;
+        if (ReadFileBytes(path) != std::string(100000, 'x')) return 5;
+        if (!image.Save(path.c_str(), CXIMAGE_FORMAT_PNG)) {
+            printf("%s", image.GetLastError());
+            return 1;
+        }
+        return 0;
+    });
+    chmod((folder / "").c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << run.printed;
+    EXPECT_TRUE(ReadFileBytes(path) == ReadFileBytes(expected));
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"shared.png"});
+    unlink(expected.c_str());
+}
+
 // A name as long as the folder takes (255 bytes here), or nearly, saves
 // as a short one does: new, and over the file that is there. The copy's
 // name is cut short, between characters.
