@@ -39,7 +39,11 @@ std::string CopyStem(const std::string& folder, const std::string& name)
 }  // namespace
 
 // A file already at the name must be a regular one that we may write (a
-// read-only picture stays as it is); the copy then takes its permissions.
+// read-only picture stays as it is); the copy then takes its owner and
+// permissions. A copy renamed over a file with other names (hard links)
+// would leave those on the old picture, and one that cannot take the file's
+// owner would change it: such a file, and one in a folder we may not write,
+// is written over in place once its picture is whole.
 SaveCopy::SaveCopy(const char* filename)
 {
     if (!filename || !*filename) {
@@ -47,10 +51,9 @@ SaveCopy::SaveCopy(const char* filename)
         return;
     }
     m_target = WriteTarget(filename);
-    mode_t mode = 0666;
-    bool existing = false;
     struct stat st;
-    if (stat(m_target.c_str(), &st) == 0) {
+    const bool existing = stat(m_target.c_str(), &st) == 0;
+    if (existing) {
         if (!S_ISREG(st.st_mode)) {
             Refused(S_ISDIR(st.st_mode) ? EISDIR : ENXIO);
             return;
@@ -60,8 +63,10 @@ SaveCopy::SaveCopy(const char* filename)
             Refused(errno);
             return;
         }
-        mode = st.st_mode & 0777;
-        existing = true;
+        if (st.st_nlink > 1) {
+            MakeAside();
+            return;
+        }
     } else if (errno != ENOENT) {
         Refused(errno);
         return;
@@ -70,31 +75,51 @@ SaveCopy::SaveCopy(const char* filename)
     const std::string folder = ContainingFolder(m_target) + "/";
     const std::string hidden = CopyStem(folder, NameInFolder(m_target));
     RemoveDeadWritersFiles(folder, hidden, kSaveCopyNames);
-    int fd = CreateWriterFile(folder + hidden, kSaveCopyNames, mode, m_temp);
+    int fd = CreateWriterFile(folder + hidden, kSaveCopyNames, existing ? st.st_mode & 0777 : 0666, m_temp);
     if (fd < 0) {
         const int error = errno;
         m_temp.clear();
-        // A file we may write in a folder we may not: the picture is made
-        // aside and written over the file once made whole.
-        if (m_inPlace >= 0 && (error == EACCES || error == EPERM)) {
-            m_stream = tmpfile();
-            if (!m_stream) Refused(errno);
-            return;
-        }
-        Refused(error);
+        if (existing && (error == EACCES || error == EPERM))
+            MakeAside();
+        else
+            Refused(error);
+        return;
+    }
+    if (existing && !TakesOwnerAndMode(fd, st)) {
+        close(fd);
+        unlink(m_temp.c_str());
+        m_temp.clear();
+        MakeAside();
         return;
     }
     if (m_inPlace >= 0) {
         close(m_inPlace);
         m_inPlace = -1;
     }
-    if (existing) fchmod(fd, mode);  // the umask narrowed it
     m_stream = fdopen(fd, "wb");
     if (!m_stream) {
         int error = errno;
         close(fd);
         Refused(error);
     }
+}
+
+// The umask narrowed the copy's mode; a folder's group or another owner
+// gave the file owner and group the copy may not have.
+bool SaveCopy::TakesOwnerAndMode(int fd, const struct stat& file)
+{
+    struct stat copy;
+    if (fstat(fd, &copy) != 0) return false;
+    if ((copy.st_uid != file.st_uid || copy.st_gid != file.st_gid) && fchown(fd, file.st_uid, file.st_gid) != 0)
+        return false;
+    return fchmod(fd, file.st_mode & 0777) == 0;
+}
+
+// The picture is made in a file of its own elsewhere, to go over the file.
+void SaveCopy::MakeAside()
+{
+    m_stream = tmpfile();
+    if (!m_stream) Refused(errno);
 }
 
 SaveCopy::~SaveCopy()

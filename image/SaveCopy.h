@@ -2,14 +2,16 @@
 // file (beside the file its symbolic links end at), ".<name>.save-<pid>-<n>"
 // (a long name cut short to fit the folder), renamed over it once written
 // whole. A save that fails leaves the old picture, and any link to it, as
-// they were. A file the writer may write in a folder it may not is written
-// over in place, once its picture is whole. Only a regular file, or a name
+// they were. A file with other names (hard links), one whose owner the
+// copy cannot take, and one the writer may write in a folder it may not are
+// written over in place once the picture is whole. Only a regular file, or a name
 // where nothing is yet, is written: a FIFO, device or folder at the name is
 // refused without being waited on.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 class SaveCopy {
 public:
@@ -29,6 +31,8 @@ public:
     bool Commit();
 
 private:
+    bool TakesOwnerAndMode(int fd, const struct stat& file);
+    void MakeAside();
     bool WriteOver();
     bool Refused(int error);
 

@@ -338,6 +338,55 @@ TEST(SaveCopy, WritableFileInAFolderThatIsNot)
     unlink(expected.c_str());
 }
 
+// A file with a second name (a hard link) stays one file: both names give
+// the new picture. A refused picture leaves it as it was.
+TEST(SaveCopy, HardLinkedFileStaysOneFile)
+{
+    Folder folder;
+    const std::string path = folder / "page.bmp", other = folder / "other.bmp";
+    ASSERT_TRUE(WriteWholeFile(path, std::vector<unsigned char>(5000, 'x')));
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    CxImage refused;
+    Pattern(refused, 5, 5, 1);
+    EXPECT_FALSE(refused.Save(path.c_str(), CXIMAGE_FORMAT_TGA));
+    EXPECT_EQ(ReadFileBytes(other), std::string(5000, 'x'));
+
+    CxImage image;
+    Pattern(image, 8, 8, 24);
+    ASSERT_TRUE(image.Save(path.c_str(), CXIMAGE_FORMAT_BMP)) << image.GetLastError();
+    const std::string saved = ReadFileBytes(path);
+    EXPECT_EQ(saved.substr(0, 2), "BM");
+    EXPECT_EQ(saved.size(), 54u + 8 * 8 * 3);
+    EXPECT_TRUE(ReadFileBytes(other) == saved);
+    struct stat a, b;
+    ASSERT_EQ(stat(path.c_str(), &a), 0);
+    ASSERT_EQ(stat(other.c_str(), &b), 0);
+    EXPECT_EQ(a.st_ino, b.st_ino);
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"other.bmp", "page.bmp"}));
+}
+
+// Saved over by another user who may write it (root here, when the tests
+// run as root), a file keeps its owner and group.
+TEST(SaveCopy, KeepsTheFilesOwner)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    Folder folder;
+    const std::string path = folder / "page.png";
+    ASSERT_TRUE(WriteWholeFile(path, {'o', 'l', 'd'}));
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    CxImage image;
+    Pattern(image, 8, 8, 24);
+    ASSERT_TRUE(image.Save(path.c_str(), CXIMAGE_FORMAT_PNG)) << image.GetLastError();
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(ReadFileBytes(path).substr(1, 3), "PNG");
+    EXPECT_EQ(folder.Names(), std::set<std::string>{"page.png"});
+}
+
 // A name as long as the folder takes (255 bytes here), or nearly, saves
 // as a short one does: new, and over the file that is there. The copy's
 // name is cut short, between characters.
