@@ -112,7 +112,8 @@ bool SaveCopy::TakesOwnerAndMode(int fd, const struct stat& file)
     if (fstat(fd, &copy) != 0) return false;
     if ((copy.st_uid != file.st_uid || copy.st_gid != file.st_gid) && fchown(fd, file.st_uid, file.st_gid) != 0)
         return false;
-    return fchmod(fd, file.st_mode & 0777) == 0;
+    fchmod(fd, file.st_mode & 0777);  // a file system without modes has the one it gives
+    return true;
 }
 
 // The picture is made in a file of its own elsewhere, to go over the file.
