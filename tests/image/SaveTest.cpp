@@ -387,6 +387,25 @@ TEST(SaveCopy, KeepsTheFilesOwner)
     EXPECT_EQ(folder.Names(), std::set<std::string>{"page.png"});
 }
 
+// A bare name saves in the current folder, new and over itself, and through
+// a link named bare too; no copy stays behind.
+TEST(SaveCopy, BareNameInTheCurrentFolder)
+{
+    Folder folder;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir((folder / "").c_str()), 0);
+    CxImage image;
+    Pattern(image, 8, 8, 24);
+    bool saved = image.Save("bare.png", CXIMAGE_FORMAT_PNG) && image.Save("bare.png", CXIMAGE_FORMAT_PNG) &&
+                 symlink("bare.png", "link.png") == 0 && image.Save("link.png", CXIMAGE_FORMAT_PNG);
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_TRUE(saved) << image.GetLastError();
+    EXPECT_EQ(ReadFileBytes(folder / "bare.png").substr(1, 3), "PNG");
+    EXPECT_EQ(LinkText(folder / "link.png"), "bare.png");
+    EXPECT_EQ(folder.Names(), (std::set<std::string>{"bare.png", "link.png"}));
+}
+
 // A name as long as the folder takes (255 bytes here), or nearly, saves
 // as a short one does: new, and over the file that is there. The copy's
 // name is cut short, between characters.
