@@ -89,8 +89,8 @@ private:
     void SetColorMap(TIFF* tif);
     bool SetCompression(TIFF* tif, int bitCount, DWORD rowsPerStrip);
     bool WriteScanlines(TIFF* tif, int bitCount, bool greyAlpha);
-    bool EncodePage(CxFile* hFile, FILE* fp, bool bAppend, int pagesLeft);
-    bool WritesTo(CxFile* hFile, FILE* fp) const;
+    CXIMAGE_LOCAL bool EncodePage(CxFile* hFile, FILE* fp, bool bAppend, int pagesLeft);
+    CXIMAGE_LOCAL bool WritesTo(CxFile* hFile, FILE* fp) const;
     void CloseHandle();
 };
 

@@ -53,4 +53,16 @@ TEST(LibraryLoad, TheTemporaryFolderLivesAsLongAsTheLibrary)
     std::filesystem::remove_all(pattern);
 }
 
+// The image classes export what callers had: the TIFF writer's own steps
+// stay inside the library, beside the calls they serve.
+TEST(LibraryLoad, TheTiffWritersOwnStepsStayInside)
+{
+    void* library = dlopen(CORVANE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    EXPECT_NE(dlsym(library, "_ZN10CxImageTIF6EncodeEP6CxFileb"), nullptr) << "CxImageTIF::Encode(CxFile*, bool)";
+    EXPECT_EQ(dlsym(library, "_ZN10CxImageTIF10EncodePageEP6CxFileP8_IO_FILEbi"), nullptr);
+    EXPECT_EQ(dlsym(library, "_ZNK10CxImageTIF8WritesToEP6CxFileP8_IO_FILE"), nullptr);
+    dlclose(library);
+}
+
 } // namespace
