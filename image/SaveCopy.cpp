@@ -147,7 +147,13 @@ bool SaveCopy::Commit()
 // to its length.
 bool SaveCopy::WriteOver()
 {
-    if (fflush(m_stream) != 0 || fseek(m_stream, 0, SEEK_SET) != 0) return Refused(errno);
+    if (fflush(m_stream) != 0 || fseek(m_stream, 0, SEEK_END) != 0) return Refused(errno);
+    // The room the picture takes is claimed first: a full disk refuses it
+    // before the file's first byte is touched.
+    const off_t size = ftello(m_stream);
+    if (size < 0) return Refused(errno);
+    if (size > 0 && fallocate(m_inPlace, 0, 0, size) != 0 && errno != EOPNOTSUPP) return Refused(errno);
+    if (fseek(m_stream, 0, SEEK_SET) != 0) return Refused(errno);
     char buffer[65536];
     off_t length = 0;
     while (size_t n = fread(buffer, 1, sizeof buffer, m_stream)) {

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <set>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -363,6 +365,40 @@ TEST(SaveCopy, HardLinkedFileStaysOneFile)
     ASSERT_EQ(stat(other.c_str(), &b), 0);
     EXPECT_EQ(a.st_ino, b.st_ino);
     EXPECT_EQ(folder.Names(), (std::set<std::string>{"other.bmp", "page.bmp"}));
+}
+
+// Written in place, a picture the disk has no room for is refused before
+// the file's first byte is touched. The disk is a small file system of the
+// test's own (a mount only the child sees), so the case needs root.
+TEST(SaveCopy, InPlaceSaveOnAFullDiskKeepsTheFile)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    Folder folder;
+    const std::string disk = folder / "";
+    ChildRun run = RunInChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 2;
+        if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) return 3;
+        const std::string path = disk + "page.bmp";
+        if (!WriteWholeFile(path, std::vector<unsigned char>(100, 'x')) ||
+            link(path.c_str(), (disk + "other.bmp").c_str()) != 0)
+            return 4;
+        // Fill the disk, then leave it 16 KB.
+        int filler = open((disk + "filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        const std::vector<char> block(4096, 'f');
+        off_t filled = 0;
+        while (write(filler, block.data(), block.size()) == ssize_t(block.size())) filled += 4096;
+        if (filled < 16384 || ftruncate(filler, filled - 16384) != 0) return 5;
+        close(filler);
+
+        CxImage image;
+        Noise(image, 24);
+        if (image.Save(path.c_str(), CXIMAGE_FORMAT_BMP)) return 6;
+        printf("%s", image.GetLastError());
+        return ReadFileBytes(path) == std::string(100, 'x') ? 0 : 7;
+    });
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(WEXITSTATUS(run.status), 0);
+    EXPECT_EQ(run.printed, "Error saving BMP file: No space left on device");
 }
 
 // Saved over by another user who may write it (root here, when the tests
