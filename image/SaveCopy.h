@@ -2,11 +2,11 @@
 // file (beside the file its symbolic links end at), ".<name>.save-<pid>-<n>"
 // (a long name cut short to fit the folder), renamed over it once written
 // whole. A save that fails leaves the old picture, and any link to it, as
-// they were. A file with other names (hard links), one whose owner the
-// copy cannot take, and one the writer may write in a folder it may not are
-// written over in place once the picture is whole. Only a regular file, or a name
-// where nothing is yet, is written: a FIFO, device or folder at the name is
-// refused without being waited on.
+// they were. A file with other names (hard links), one whose owner the copy
+// cannot take, and one the writer may write in a folder it may not, are
+// written over in place once the picture is whole, in room claimed first.
+// Only a regular file, or a name where nothing is yet, is written: a FIFO,
+// device or folder at the name is refused without being waited on.
 #pragma once
 
 #include <cstdio>
@@ -27,7 +27,8 @@ public:
     // file.
     int Error() const { return m_error; }
 
-    // Closes the copy and renames it over the file; false with Error() set.
+    // Closes the copy and renames it over the file (or writes it over the
+    // file in place); false with Error() set.
     bool Commit();
 
 private:
