@@ -3,6 +3,7 @@
 #include "platform/win32/CharCase.h"
 #include "platform/win32/FindFile.h"
 #include "platform/win32/Folders.h"
+#include "platform/win32/HomeFolder.h"
 #include "platform/win32/NameClaims.h"
 #include "platform/win32/RegularFile.h"
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,15 +150,6 @@ std::vector<FolderEntry> EntriesInNameOrder(const CString& folder)
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return entries;
-}
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return home;
-    const passwd* user = getpwuid(getuid());
-    return user && user->pw_dir ? user->pw_dir : "";
 }
 
 } // namespace

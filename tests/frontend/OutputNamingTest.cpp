@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,22 @@ TEST(OutputFolder, ALeadingTildeIsTheHomeFolderAndOnlyRootedFoldersAreFull)
         CString path = OutputFolderPath(CString(c.typed));
         EXPECT_EQ(path.Text(), c.path) << c.typed;
         EXPECT_EQ(IsFullPath(path), c.full) << c.typed;
+    }
+}
+
+// A relative HOME would put "~" wherever the program was started: the
+// account's home folder stands in, as when HOME is unset.
+TEST(OutputFolder, ATildeUnderARelativeOrMissingHomeIsTheAccountsHome)
+{
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string accountHome = account->pw_dir;
+    const char* const homes[] = {"relative/home", "", nullptr};
+    for (const char* home : homes) {
+        ScopedEnv variable("HOME", home);
+        CString path = OutputFolderPath(CString("~/slides"));
+        EXPECT_EQ(path.Text(), accountHome + "/slides") << (home ? home : "(unset)");
+        EXPECT_TRUE(IsFullPath(path)) << (home ? home : "(unset)");
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/win32/ContainingFolder.h"
 #include "platform/win32/RegularFile.h"
 #include "platform/win32/registry/SetAside.h"
+#include "platform/win32/HomeFolder.h"
 #include "platform/win32/WriteAll.h"
 #include "platform/win32/WriterFiles.h"
 #include "platform/win32/WriterSteps.h"
@@ -16,7 +17,6 @@
 #include <csignal>
 #include <ctime>
 #include <pthread.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -297,13 +297,8 @@ std::string UserConfigFolder()
 {
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
         return std::string(config) + "/vantrel";
-    // A relative folder would depend on where the program was started.
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        const passwd* entry = getpwuid(getuid());
-        home = entry ? entry->pw_dir : nullptr;
-    }
-    return home && home[0] == '/' ? std::string(home) + "/.config/vantrel" : std::string();
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.config/vantrel";
 }
 
 SharedFileRead ReadSharedFile(const std::string& path, std::string& text)
