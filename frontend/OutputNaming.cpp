@@ -1,6 +1,7 @@
 #include "frontend/OutputNaming.h"
 
 #include "platform/win32/CharCase.h"
+#include "platform/win32/ContainingFolder.h"
 #include "platform/win32/FindFile.h"
 #include "platform/win32/Folders.h"
 #include "platform/win32/HomeFolder.h"
@@ -59,17 +60,20 @@ bool IsTaken(const std::string& path, int claimError)
 // ... whose name is free, claimed.
 std::string Numbered(const std::string& base, const char* ext, BOOL overwrite, OutputClaim* claim)
 {
+    // What copies killed while they converted claimed is free again.
+    RemoveDeadClaims(ContainingFolder(base));
     std::string path = base + "." + ext;
     if (overwrite)
         return path;
     FileId made;
-    int error = ClaimName(path, made);
+    std::string owner;
+    int error = ClaimName(path, made, owner);
     for (unsigned long n = 2; IsTaken(path, error); ++n) {
         path = base + "_" + std::to_string(n) + "." + ext;
-        error = ClaimName(path, made);
+        error = ClaimName(path, made, owner);
     }
     if (claim && error == 0)
-        *claim = {true, made};
+        *claim = {true, made, owner};
     return path;
 }
 
@@ -191,7 +195,7 @@ CString MakeOutputPath(CString outDir, const char* sourcePath, const char* ext, 
 void DropOutputClaim(const char* path, const OutputClaim& claim)
 {
     if (path && claim.made)
-        DropClaim(path, claim.file);
+        DropClaim(path, claim.file, claim.owner);
 }
 
 void ScanFolderForPdfs(CString folder, const char* ext, int recurse, std::vector<CString>& list)
