@@ -96,8 +96,7 @@ void ConvertRow(const RunSettings& run, int setupResult, ConversionJob& job, int
     OutputClaim claim;
     CString output = OutputPathFor(run, job, source, folder, &claim);
     int result = setupResult != 0 ? setupResult : Corvane(source, output, run.password);
-    if (result != 0)
-        DropOutputClaim(output, claim);
+    DropOutputClaim(output, claim);
     std::string status = result == 0 ? kCompletedStatus : "Error: " + std::to_string(result);
     SetRowStatus(list, row, result == 0 ? kRowCompleted : kRowFailed, status.c_str());
     ++(result == 0 ? job.outcome.nCompleted : job.outcome.nFailed);

@@ -1,8 +1,10 @@
 #include "frontend/OutputNaming.h"
 
 #include "platform/win32/CharCase.h"
+#include "platform/win32/ContainingFolder.h"
 #include "platform/win32/FindFile.h"
 #include "platform/win32/Folders.h"
+#include "platform/win32/HomeFolder.h"
 #include "platform/win32/NameClaims.h"
 #include "platform/win32/RegularFile.h"
 
@@ -11,7 +13,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,17 +60,20 @@ bool IsTaken(const std::string& path, int claimError)
 // ... whose name is free, claimed.
 std::string Numbered(const std::string& base, const char* ext, BOOL overwrite, OutputClaim* claim)
 {
+    // What copies killed while they converted claimed is free again.
+    RemoveDeadClaims(ContainingFolder(base));
     std::string path = base + "." + ext;
     if (overwrite)
         return path;
     FileId made;
-    int error = ClaimName(path, made);
+    std::string owner;
+    int error = ClaimName(path, made, owner);
     for (unsigned long n = 2; IsTaken(path, error); ++n) {
         path = base + "_" + std::to_string(n) + "." + ext;
-        error = ClaimName(path, made);
+        error = ClaimName(path, made, owner);
     }
     if (claim && error == 0)
-        *claim = {true, made};
+        *claim = {true, made, owner};
     return path;
 }
 
@@ -152,15 +156,6 @@ std::vector<FolderEntry> EntriesInNameOrder(const CString& folder)
     return entries;
 }
 
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home && *home)
-        return home;
-    const passwd* user = getpwuid(getuid());
-    return user && user->pw_dir ? user->pw_dir : "";
-}
-
 } // namespace
 
 CString OutputFolderPath(CString typed)
@@ -200,7 +195,7 @@ CString MakeOutputPath(CString outDir, const char* sourcePath, const char* ext, 
 void DropOutputClaim(const char* path, const OutputClaim& claim)
 {
     if (path && claim.made)
-        DropClaim(path, claim.file);
+        DropClaim(path, claim.file, claim.owner);
 }
 
 void ScanFolderForPdfs(CString folder, const char* ext, int recurse, std::vector<CString>& list)

@@ -8,10 +8,12 @@
 
 #include <vector>
 
-// The empty file that MakeOutputPath made at the name it chose.
+// The empty file that MakeOutputPath made at the name it chose, and its
+// second name that tells this process made it ("" where none is made).
 struct OutputClaim {
     bool made = false;
     FileId file;
+    std::string owner;
 };
 
 // The file that sourcePath converts into: title.ext in outDir, created when
@@ -24,8 +26,10 @@ struct OutputClaim {
 CString MakeOutputPath(CString outDir, const char* sourcePath, const char* ext, BOOL overwrite,
                        OutputClaim* claim = nullptr);
 
-// Removes the claim, when the name still holds it, after a conversion that
-// saved nothing there.
+// Ends the claim once the conversion is over: removes it when the name
+// still holds it (nothing was saved there), and its second name. A claim
+// of a copy killed before it came here goes with the next choice of a name
+// in that folder.
 void DropOutputClaim(const char* path, const OutputClaim& claim);
 
 // Appends every file of the folder (and with recurse of its sub-folders,

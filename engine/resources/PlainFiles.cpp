@@ -16,20 +16,6 @@ namespace {
 // A writer's passing name: "<path>.<pid>-<number>.part".
 const WriterFileNames kPassingNames = {".", ".part"};
 
-// The name a passing file was made for: "<name>.<pid>-<number>.part"
-// without its ending; empty when the entry is none.
-std::string PassingFileOf(const std::string& entry)
-{
-    const std::string tail = kPassingNames.tail;
-    if (entry.size() <= tail.size() || entry.compare(entry.size() - tail.size(), tail.size(), tail) != 0)
-        return "";
-    const std::string rest = entry.substr(0, entry.size() - tail.size());
-    const size_t dash = rest.rfind('-'), dot = rest.rfind('.', dash);
-    if (dash == std::string::npos || dot == std::string::npos || dot == 0)
-        return "";
-    return rest.substr(0, dot);
-}
-
 } // namespace
 
 void RemoveDeadWritersPassingFiles(const std::string& folder, const std::function<bool(const std::string&)>& isName)
@@ -37,7 +23,7 @@ void RemoveDeadWritersPassingFiles(const std::string& folder, const std::functio
     std::vector<std::string> names;
     if (DIR* entries = opendir(folder.empty() ? "." : folder.c_str())) {
         while (const dirent* entry = readdir(entries))
-            if (std::string name = PassingFileOf(entry->d_name); !name.empty() && isName(name))
+            if (std::string name; WriterFileOf(entry->d_name, kPassingNames, name) > 0 && isName(name))
                 names.push_back(name);
         closedir(entries);
     }

@@ -1,12 +1,17 @@
 #include "platform/win32/NameClaims.h"
 
+#include "platform/win32/ContainingFolder.h"
+#include "platform/win32/WriterFiles.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -45,15 +50,22 @@ int PutInClaimsPlace(const std::string& temp, const std::string& path, const Fil
     return std::rename(temp.c_str(), path.c_str()) == 0 ? 0 : errno;
 }
 
-} // namespace
+// A claim's second name: "<folder>/.<name>.claim-<pid>-<number>".
+const WriterFileNames kOwnerNames = {".claim-", ""};
 
-int ClaimName(const std::string& path, FileId& claim)
+std::string OwnerBase(const std::string& path)
 {
-    int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return ContainingFolder(path) + "/." + NameInFolder(path);
+}
+
+// The identity of the empty file just made at path, open at fd (which the
+// call closes): 0, else errno, and nothing left at path.
+int Made(int fd, const std::string& path, FileId& claim)
+{
     if (fd < 0)
         return errno;
     struct stat made;
-    int error = fstat(fd, &made) == 0 ? 0 : errno;
+    const int error = fstat(fd, &made) == 0 ? 0 : errno;
     close(fd);
     if (error != 0) {
         unlink(path.c_str());
@@ -63,6 +75,49 @@ int ClaimName(const std::string& path, FileId& claim)
     return 0;
 }
 
+} // namespace
+
+int ClaimName(const std::string& path, FileId& claim, std::string& owner)
+{
+    owner.clear();
+    std::string second;
+    if (Made(CreateWriterFile(OwnerBase(path), kOwnerNames, 0666, second), second, claim) == 0) {
+        if (link(second.c_str(), path.c_str()) == 0) { // never over anything, a link neither
+            owner = second;
+            return 0;
+        }
+        const int error = errno;
+        unlink(second.c_str());
+        if (error == EEXIST)
+            return error;
+    }
+    // A file system without second names: the claim alone.
+    return Made(open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666), path, claim);
+}
+
+void RemoveDeadClaims(const std::string& folder)
+{
+    DIR* entries = opendir(folder.c_str());
+    if (!entries)
+        return;
+    std::vector<std::string> owners;
+    while (const dirent* entry = readdir(entries)) {
+        std::string base;
+        if (WriterFileOf(entry->d_name, kOwnerNames, base) > 0 && base[0] == '.')
+            owners.push_back(entry->d_name);
+    }
+    closedir(entries);
+    for (const std::string& name : owners) {
+        std::string base;
+        const pid_t maker = WriterFileOf(name, kOwnerNames, base);
+        const std::string owner = folder + "/" + name;
+        struct stat left;
+        if (!ProcessIsGone(maker) || lstat(owner.c_str(), &left) != 0)
+            continue;
+        DropClaim(folder + "/" + base.substr(1), {left.st_dev, left.st_ino}, owner);
+    }
+}
+
 bool HoldsClaim(const std::string& path, const FileId& claim)
 {
     struct stat now;
@@ -70,10 +125,12 @@ bool HoldsClaim(const std::string& path, const FileId& claim)
            now.st_dev == claim.device && now.st_ino == claim.inode;
 }
 
-void DropClaim(const std::string& path, const FileId& claim)
+void DropClaim(const std::string& path, const FileId& claim, const std::string& owner)
 {
     if (HoldsClaim(path, claim))
         unlink(path.c_str());
+    if (!owner.empty())
+        unlink(owner.c_str());
 }
 
 HeldClaim::HeldClaim(const std::string& path) : path_(path)

@@ -16,13 +16,21 @@ struct FileId {
 // Makes the empty file at path. Anything at the name, a link of any kind
 // (one that leads nowhere too), a folder or a device, leaves it unclaimed.
 // 0 with the claim's identity, else errno: EEXIST when the name is taken.
-int ClaimName(const std::string& path, FileId& claim);
+// Where the file system gives files second names, the claim also has one
+// that names this process, ".<name>.claim-<pid>-<number>" beside it (in
+// owner, else ""), so that a claim whose maker no longer runs can go.
+int ClaimName(const std::string& path, FileId& claim, std::string& owner);
+
+// Removes the claims in folder whose makers no longer run (killed while
+// they converted), each while its name still holds it, and their second
+// names.
+void RemoveDeadClaims(const std::string& folder);
 
 // Whether path still holds the claim: that very file, still empty.
 bool HoldsClaim(const std::string& path, const FileId& claim);
 
-// Removes the claim when path still holds it.
-void DropClaim(const std::string& path, const FileId& claim);
+// Removes the claim when path still holds it, and its second name.
+void DropClaim(const std::string& path, const FileId& claim, const std::string& owner);
 
 // While it lives, the empty file at path when it was made counts as this
 // process's claim on the name, for PutInPlace. Nothing is held when no empty

@@ -1,5 +1,7 @@
 #include "platform/win32/WindowsFolder.h"
 
+#include "platform/win32/HomeFolder.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,9 +14,8 @@ std::string WindowsFolder()
         return chosen;
     if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
         return std::string(data) + "/vantrel/windows";
-    if (const char* home = std::getenv("HOME"); home && *home == '/')
-        return std::string(home) + "/.local/share/vantrel/windows";
-    return "";
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.local/share/vantrel/windows";
 }
 
 } // namespace

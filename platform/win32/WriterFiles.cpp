@@ -38,6 +38,18 @@ pid_t WriterOf(const std::string& entry, const std::string& bareName, const Writ
 
 } // namespace
 
+pid_t WriterFileOf(const std::string& entry, const WriterFileNames& names, std::string& bareName)
+{
+    if (!EndsWith(entry, names.tail))
+        return 0;
+    const size_t dash = entry.rfind('-', entry.size() - std::strlen(names.tail));
+    const size_t mark = dash == std::string::npos || dash == 0 ? std::string::npos : entry.rfind(names.mark, dash - 1);
+    if (mark == std::string::npos || mark == 0)
+        return 0;
+    bareName = entry.substr(0, mark);
+    return WriterOf(entry, bareName, names);
+}
+
 std::string WriteTarget(const std::string& path)
 {
     std::string target = path;

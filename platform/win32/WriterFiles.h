@@ -25,6 +25,10 @@ int CreateWriterFile(const std::string& path, const WriterFileNames& names, mode
 // under a name holding its id was killed, or ended without removing it.
 bool ProcessIsGone(pid_t pid);
 
+// The writer of a writer file of any name, and in bareName the name it was
+// made for; 0 when the entry is none.
+pid_t WriterFileOf(const std::string& entry, const WriterFileNames& names, std::string& bareName);
+
 // Removes those that writers of bareName in folder (empty, or ending in a
 // separator) left and that no longer run.
 void RemoveDeadWritersFiles(const std::string& folder, const std::string& bareName, const WriterFileNames& names);

@@ -344,8 +344,7 @@ pid_t StartCopy(const std::string& source, const std::string& outDir, int out, i
     if (write(out, line.data(), line.size()) != ssize_t(line.size()) || read(go, &byte, 1) != 1)
         _exit(100);
     int result = Corvane(source.c_str(), output, "");
-    if (result != 0)
-        DropOutputClaim(output, claim);
+    DropOutputClaim(output, claim);
     _exit(result == 0 ? 0 : 101);
 }
 

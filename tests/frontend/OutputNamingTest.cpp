@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -94,6 +97,22 @@ TEST(OutputFolder, ALeadingTildeIsTheHomeFolderAndOnlyRootedFoldersAreFull)
         CString path = OutputFolderPath(CString(c.typed));
         EXPECT_EQ(path.Text(), c.path) << c.typed;
         EXPECT_EQ(IsFullPath(path), c.full) << c.typed;
+    }
+}
+
+// A relative HOME would put "~" wherever the program was started: the
+// account's home folder stands in, as when HOME is unset.
+TEST(OutputFolder, ATildeUnderARelativeOrMissingHomeIsTheAccountsHome)
+{
+    const passwd* account = getpwuid(getuid());
+    ASSERT_NE(account, nullptr);
+    const std::string accountHome = account->pw_dir;
+    const char* const homes[] = {"relative/home", "", nullptr};
+    for (const char* home : homes) {
+        ScopedEnv variable("HOME", home);
+        CString path = OutputFolderPath(CString("~/slides"));
+        EXPECT_EQ(path.Text(), accountHome + "/slides") << (home ? home : "(unset)");
+        EXPECT_TRUE(IsFullPath(path)) << (home ? home : "(unset)");
     }
 }
 
@@ -206,6 +225,56 @@ TEST_F(OutputNamingTest, OverwriteClaimsNothingAndADroppedClaimGoesOnlyWhileItIs
     std::ofstream(first) << "a deck";
     DropOutputClaim(first.c_str(), claim);
     EXPECT_TRUE(fs::exists(first)) << "written since: no longer the claim";
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A copy killed while it converted leaves its claim, an empty file no deck
+// will replace: the next choice of a name in that folder removes it, so the
+// name is free again. A claim whose maker still runs, and an empty file
+// that is no claim, keep their names; ended claims leave nothing behind.
+TEST_F(OutputNamingTest, AClaimLeftByACopyThatNoLongerRunsIsRemovedByTheNextChoice)
+{
+    const std::string out = root + "/out";
+    fs::create_directories(out);
+    std::ofstream(out + "/summary.ppt").close(); // the user's own, empty
+    std::fflush(nullptr);
+    pid_t killed = fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        OutputClaim claim;
+        MakeOutputPath(CString(out), source.c_str(), "ppt", FALSE, &claim);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(IsEmptyFile(out + "/report.ppt")) << "the killed copy's claim";
+
+    struct Choice {
+        std::string source;
+        std::string expected;
+        OutputClaim claim;
+    } choices[] = {
+        {source, out + "/report.ppt", {}},                 // the dead copy's claim went
+        {root + "/in/live.pdf", out + "/live.ppt", {}},
+        {root + "/in/live.pdf", out + "/live_2.ppt", {}},   // a live claim holds its name
+        {root + "/in/summary.pdf", out + "/summary_2.ppt", {}},
+    };
+    for (Choice& c : choices) {
+        EXPECT_EQ(MakeOutputPath(CString(out), c.source.c_str(), "ppt", FALSE, &c.claim).Text(), c.expected);
+        EXPECT_TRUE(c.claim.made) << c.expected;
+    }
+    for (const Choice& c : choices)
+        DropOutputClaim(c.expected.c_str(), c.claim);
+    EXPECT_EQ(NamesIn(out), std::vector<std::string>{"summary.ppt"});
 }
 
 TEST_F(OutputNamingTest, ExistenceAndFolderTrees)

@@ -20,6 +20,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <optional>
+#include <thread>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -1124,6 +1127,36 @@ TEST_F(RegistryTest, RemovingTheLockFileDuringASaveLosesNoSave)
     EXPECT_EQ(QueryString("software", "k"), "before");
     for (int fd : {says[0], says[1], waits[0], waits[1]})
         close(fd);
+}
+
+// The same with two threads of one process: the second thread's update
+// waits for the first one's, though the lock file it would lock is new.
+TEST_F(RegistryTest, RemovingTheLockFileWhileAThreadSavesLetsNoOtherThreadWriteAtOnce)
+{
+    ASSERT_TRUE(UpdateSharedFile(file, [](SharedFileRead, std::string& text) {
+        text = "before\n";
+        return true;
+    }));
+    std::optional<SharedFileUpdate> first(std::in_place, file);
+    ASSERT_TRUE(first->Held());
+    ASSERT_EQ(unlink((file + ".lock").c_str()), 0);
+    std::promise<bool> secondDone;
+    std::future<bool> secondSaved = secondDone.get_future();
+    std::thread second([&] {
+        secondDone.set_value(UpdateSharedFile(file, [](SharedFileRead, std::string& text) {
+            text += "second\n";
+            return true;
+        }));
+    });
+    // Long enough for the second thread to write, were it let through.
+    const bool wroteMeanwhile = secondSaved.wait_for(std::chrono::milliseconds(500)) == std::future_status::ready;
+    first->Text() += "first\n";
+    EXPECT_TRUE(first->Replace(first->Text()));
+    first.reset();
+    second.join();
+    EXPECT_FALSE(wroteMeanwhile) << "the second thread wrote while the first held the lock";
+    EXPECT_TRUE(secondSaved.get());
+    EXPECT_EQ(ReadFile(file), "before\nfirst\nsecond\n");
 }
 
 // Another copy saves again and again, taking the lock back at once each

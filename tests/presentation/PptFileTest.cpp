@@ -284,12 +284,17 @@ TEST(PptFile, ASaveOntoAClaimedNameReplacesTheClaimAndNothingElse)
     for (const Case& c : cases) {
         const std::string folder = FreshFolder("claimed");
         const std::string path = folder + "/deck.ppt";
-        FileId claim;
-        ASSERT_EQ(ClaimName(path, claim), 0) << c.what;
-        EXPECT_EQ(ClaimName(path, claim), EEXIST) << c.what;
-        HeldClaim held(path);
-        c.meanwhile(path);
-        const std::string error = SavePptFile(p, path);
+        FileId claim, again;
+        std::string owner, noOwner;
+        ASSERT_EQ(ClaimName(path, claim, owner), 0) << c.what;
+        EXPECT_EQ(ClaimName(path, again, noOwner), EEXIST) << c.what;
+        std::string error;
+        {
+            HeldClaim held(path);
+            c.meanwhile(path);
+            error = SavePptFile(p, path);
+        }
+        DropClaim(path, claim, owner); // the claim's maker ends it
         const std::vector<std::string> left = NamesIn(folder);
         EXPECT_EQ(left, std::vector<std::string>{"deck.ppt"}) << c.what << ": no copy stays";
         if (c.saved) {

@@ -3,6 +3,7 @@
 #include "platform/win32/ContainingFolder.h"
 #include "platform/win32/RegularFile.h"
 #include "platform/win32/registry/SetAside.h"
+#include "platform/win32/HomeFolder.h"
 #include "platform/win32/WriteAll.h"
 #include "platform/win32/WriterFiles.h"
 #include "platform/win32/WriterSteps.h"
@@ -11,13 +12,11 @@
 #include <cerrno>
 #include <chrono>
 #include <map>
-#include <mutex>
 #include <cstdlib>
 #include <fcntl.h>
 #include <csignal>
 #include <ctime>
 #include <pthread.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -169,17 +168,17 @@ int LockFile(const std::string& path, int operation, bool create)
     return fd;
 }
 
-// The folders whose writers' lock this process holds, and how many of its
+// The folders whose writers' lock this thread holds, and how many of its
 // updates use each: an update of another file in a folder whose lock the
-// process already holds (an INI file beside the registry's, changed inside
-// a registry change) shares it instead of waiting for itself. Within the
-// process, the lock files keep writers of one file apart.
+// thread already holds (an INI file beside the registry's, changed inside
+// a registry change) shares it instead of waiting for itself. Another
+// thread takes the lock on its own descriptor and waits in line, as
+// another process does.
 struct HeldFolder {
     int fd = -1;
     int users = 0;
 };
-std::mutex g_heldFoldersMutex;
-std::map<std::string, HeldFolder> g_heldFolders;
+thread_local std::map<std::string, HeldFolder> t_heldFolders;
 
 // The writers' flock on the folder the file lies in, taken before the lock
 // file's: a tidy-up that removes the lock file does not remove the folder,
@@ -188,34 +187,25 @@ std::map<std::string, HeldFolder> g_heldFolders;
 std::string LockFolder(const std::string& path)
 {
     const std::string folder = ContainingFolder(path);
-    {
-        std::lock_guard<std::mutex> hold(g_heldFoldersMutex);
-        auto held = g_heldFolders.find(folder);
-        if (held != g_heldFolders.end()) {
-            ++held->second.users;
-            return folder;
-        }
+    auto held = t_heldFolders.find(folder);
+    if (held != t_heldFolders.end()) {
+        ++held->second.users;
+        return folder;
     }
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || LockedOrClosed(fd, LOCK_EX, path + ".lock") < 0)
         return std::string();
-    std::lock_guard<std::mutex> hold(g_heldFoldersMutex);
-    HeldFolder& held = g_heldFolders[folder];
-    if (held.users++ == 0)
-        held.fd = fd;
-    else
-        close(fd); // another thread's hold came first; it is the same lock
+    t_heldFolders[folder] = {fd, 1};
     return folder;
 }
 
 void UnlockFolder(const std::string& folder)
 {
-    std::lock_guard<std::mutex> hold(g_heldFoldersMutex);
-    auto held = g_heldFolders.find(folder);
-    if (held == g_heldFolders.end() || --held->second.users > 0)
+    auto held = t_heldFolders.find(folder);
+    if (held == t_heldFolders.end() || --held->second.users > 0)
         return;
     close(held->second.fd); // releases the lock
-    g_heldFolders.erase(held);
+    t_heldFolders.erase(held);
 }
 
 // Reads up to limit bytes after what text holds; false on a read error.
@@ -307,13 +297,8 @@ std::string UserConfigFolder()
 {
     if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
         return std::string(config) + "/vantrel";
-    // A relative folder would depend on where the program was started.
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        const passwd* entry = getpwuid(getuid());
-        home = entry ? entry->pw_dir : nullptr;
-    }
-    return home && home[0] == '/' ? std::string(home) + "/.config/vantrel" : std::string();
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "/.config/vantrel";
 }
 
 SharedFileRead ReadSharedFile(const std::string& path, std::string& text)
