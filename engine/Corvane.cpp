@@ -33,6 +33,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -42,9 +43,16 @@ void SilentError(ErrorCategory, Goffset, const char*) {}
 
 // The private folder, inside this load's temporary folder, that the core
 // takes its language data from.
+// The process that loaded the library.
+const pid_t g_loadProcess = getpid();
+
+// The core's language data for this call. A process forked after the load
+// shares the load's folder: it keeps a copy of its own, so that conversions
+// in both never rewrite or remove each other's.
 std::string CoreDataFolder()
 {
-    return std::string(g_tempFolder) + "coredata";
+    const std::string folder = std::string(g_tempFolder) + "coredata";
+    return getpid() == g_loadProcess ? folder : folder + "-" + std::to_string(getpid());
 }
 
 // The conversion cannot make the files it needs: no presentation is written.

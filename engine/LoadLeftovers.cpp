@@ -74,7 +74,7 @@ pid_t LoadOf(const std::string& folder, const std::vector<std::string>& names)
     for (const std::string& name : names) {
         if (pid_t marked = MarkedProcess(name); marked > 0 && load == 0)
             load = marked;
-        else if (name != coreData && name.rfind(picturePrefix, 0) != 0)
+        else if (name.rfind(coreData, 0) != 0 && name.rfind(picturePrefix, 0) != 0)
             return 0;
     }
     return IsOwnFolder(folder) ? load : 0;
@@ -95,8 +95,8 @@ void RemoveLinkedPicture(const std::string& tempPath, const std::string& link, c
 void RemoveDeadLoad(const std::string& tempPath, const std::string& folder, const std::vector<std::string>& names)
 {
     for (const std::string& name : names) {
-        if (name == coreData)
-            RemoveCoreDataFolder(folder + coreData);
+        if (name.rfind(coreData, 0) == 0)
+            RemoveCoreDataFolder(folder + name);
         else if (MarkedProcess(name) == 0)
             RemoveLinkedPicture(tempPath, folder + name, name);
     }

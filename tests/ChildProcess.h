@@ -14,6 +14,7 @@
 struct ChildRun {
     int status = -1;     // as waitpid gives it; -1, no exit, when no child ran
     std::string printed; // the child's standard output
+    pid_t pid = -1;      // the child's process id
 };
 
 // Runs body in a forked child whose standard output is kept; the child
@@ -34,6 +35,7 @@ inline ChildRun RunInChild(const std::function<int()>& body)
         _exit(result);
     }
     close(out[1]);
+    run.pid = child;
     char buffer[512];
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
         run.printed.append(buffer, size_t(n));

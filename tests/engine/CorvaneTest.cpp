@@ -594,6 +594,7 @@ TEST_F(Conversion, ATemporaryPathThatDoesNotExistGivesMinusThree)
 // data (here a file-size limit under every file's size but the picture's):
 // the copy that fails is the temporary folder failing, -3, with a line that
 // names the folder and the reason, and the copies already made are removed.
+// The child, forked after the load, keeps its copy under its own name.
 TEST_F(Conversion, LanguageDataThatCannotBeCopiedGivesMinusThree)
 {
     std::string pdf = MakePdf(folder, "hello", helloPage);
@@ -605,11 +606,12 @@ TEST_F(Conversion, LanguageDataThatCannotBeCopiedGivesMinusThree)
         if (setrlimit(RLIMIT_FSIZE, &size) != 0)
             return 10;
         int result = -Corvane(pdf.c_str(), out.c_str(), "");
-        return std::filesystem::exists(coreData) ? 11 : result;
+        return std::filesystem::exists(coreData + "-" + std::to_string(getpid())) ? 11 : result;
     });
     ASSERT_TRUE(WIFEXITED(run.status)) << "the child ended by signal " << WTERMSIG(run.status);
     EXPECT_EQ(WEXITSTATUS(run.status), -kCorvaneNoWriter);
-    EXPECT_TRUE(HasLine(run.printed, "Can't create the core's language data in '" + coreData + "': File too large.\n"))
+    EXPECT_TRUE(HasLine(run.printed, "Can't create the core's language data in '" + coreData + "-" +
+                                         std::to_string(run.pid) + "': File too large.\n"))
         << run.printed;
     EXPECT_FALSE(std::filesystem::exists(out));
     EXPECT_TRUE(FilesIn(temp()).empty()) << "temporary pictures left behind";
@@ -952,6 +954,60 @@ TEST_F(Conversion, CallsFromTwoThreadsAtOnceBothConvert)
         }
     }
     EXPECT_TRUE(FilesIn(temp()).empty()) << "temporary pictures left behind";
+}
+
+// Pipes through which a process tells a child forked from it to convert,
+// and hears that it has.
+int g_tellChild = -1, g_childDone = -1;
+
+// At the call's first language-data file, lets the child convert in full.
+void ChildConvertsMeanwhile(const char* step)
+{
+    char done = 0;
+    if (g_tellChild >= 0 && std::strcmp(step, "passing file written") == 0) {
+        if (write(g_tellChild, "g", 1) != 1 || read(g_childDone, &done, 1) != 1)
+            std::abort();
+        g_tellChild = -1;
+    }
+}
+
+// A process forked after the load shares the load's folder: a conversion
+// in it, run from start to end while its parent's conversion copies the
+// language data, leaves the parent's copy alone, and both convert.
+TEST_F(Conversion, AProcessForkedAfterTheLoadConvertsBesideItsParent)
+{
+    const std::string pdf = MakePdf(folder, "hello", helloPage);
+    const std::string outs[2] = {folder.File("parent.ppt"), folder.File("child.ppt")};
+    int go[2], done[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(done), 0);
+    std::fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = 0;
+        if (read(go[0], &byte, 1) != 1)
+            _exit(100);
+        const int result = Corvane(pdf.c_str(), outs[1].c_str(), "");
+        _exit(write(done[1], "d", 1) == 1 && result == kCorvaneOk ? 0 : 101);
+    }
+    g_tellChild = go[1];
+    g_childDone = done[0];
+    WriterStepHook previous = SetWriterStepHook(ChildConvertsMeanwhile);
+    const int result = Convert(pdf, outs[0]);
+    SetWriterStepHook(previous);
+    const bool childTold = g_tellChild < 0;
+    if (!childTold)
+        (void)!write(go[1], "g", 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    for (int fd : {go[0], go[1], done[0], done[1]})
+        close(fd);
+    ASSERT_TRUE(childTold) << "the parent's call copied no language data";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(result, kCorvaneOk) << printed;
+    for (const std::string& out : outs)
+        EXPECT_TRUE(IsPresentationFile(out)) << out;
 }
 
 std::atomic<bool> g_firstRunHeld{false};
