@@ -50,6 +50,27 @@ namespace {
 // wider than the kerning and letter spacing that set letters together.
 constexpr double kBlankShare = 0.2;
 
+// Full-width letters (Han, kana, Hangul) are spaced out further, in
+// headings and justified lines: between two of them, only a gap wider than
+// the core's own widest spacing within a word sets them apart.
+constexpr double kFullWidthBlankShare = 0.4;
+
+bool IsFullWidth(Unicode code)
+{
+    return (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+           (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+           (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+           (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x20000 && code <= 0x3FFFD);
+}
+
+// The least gap that sets the word and the next apart, in pixels.
+double BlankWidth(const TextWord* word, const TextWord* next)
+{
+    const bool fullWidth = word->getLength() > 0 && next->getLength() > 0 &&
+                           IsFullWidth(*word->getChar(word->getLength() - 1)) && IsFullWidth(*next->getChar(0));
+    return (fullWidth ? kFullWidthBlankShare : kBlankShare) * word->getFontSize();
+}
+
 // How far the next word starts after the word ends, along the line.
 double GapToNext(const TextWord* word, const TextWord* next)
 {
@@ -75,7 +96,7 @@ bool BlankAfter(const TextWord* word)
     if (word->getSpaceAfter())
         return true;
     const TextWord* next = word->nextWord();
-    return next && GapToNext(word, next) > kBlankShare * word->getFontSize();
+    return next && GapToNext(word, next) > BlankWidth(word, next);
 }
 
 void AppendWordText(std::string& text, const TextWord* word)
