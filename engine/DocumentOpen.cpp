@@ -75,11 +75,13 @@ const char* CoreOpenFailure(int errorCode)
     }
 }
 
-// Why the file itself could not be opened, from open's errno.
-const char* FileOpenFailure(int error)
+// Why the file itself could not be opened, from open's errno; a named
+// file that opens without one holds nothing to read.
+const char* FileOpenFailure(const char* pdfPath, int error)
 {
     return error == ENXIO || error == EISDIR ? "it is no regular file"
            : error != 0                      ? std::strerror(error)
+           : *pdfPath                        ? "it is empty"
                                              : "it cannot be opened";
 }
 
@@ -93,7 +95,7 @@ std::unique_ptr<PDFDoc> OpenDocument(const char* pdfPath, const char* password)
         errno = 0;
         BaseStream* stream = OpenLayerStream(pdfPath);
         if (!stream) {
-            CannotOpen(pdfPath, FileOpenFailure(errno));
+            CannotOpen(pdfPath, FileOpenFailure(pdfPath, errno));
             return nullptr;
         }
         auto doc = secret ? std::make_unique<PDFDoc>(stream, secret, secret) : std::make_unique<PDFDoc>(stream);

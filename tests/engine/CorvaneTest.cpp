@@ -273,10 +273,12 @@ TEST(RenderResolution, LowersOnlyPagesPastTheLargestSlide)
 TEST_F(Conversion, ADocumentThatCannotBeOpenedGivesMinusTwo)
 {
     std::ofstream(folder.File("not.pdf")) << "this is no PDF";
+    std::ofstream(folder.File("empty.pdf")).flush();
     const std::string locked = MakePdf(folder, "locked", helloPage, "-sOwnerPassword=owner -sUserPassword=user");
     const std::pair<std::string, std::string> inputs[] = {
         {folder.File("missing.pdf"), "No such file or directory"},
         {folder.File("not.pdf"), "it is damaged or is no PDF"},
+        {folder.File("empty.pdf"), "it is empty"},
         {folder.Path(), "it is no regular file"},
         {locked, "the password does not open it"},
     };
