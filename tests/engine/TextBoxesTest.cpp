@@ -213,17 +213,19 @@ TEST_F(FixtureTest, WordsAndLinesThePageSetsApartStayApart)
         EXPECT_EQ(BoxTexts(Convert("apart.pdf", TextMode::Blocks, {c.page})), c.boxes) << c.what;
 }
 
-// Full-width letters that the page spaces out, as headings and justified
-// lines of Japanese are, stay together where the face changes.
-TEST_F(FixtureTest, FullWidthLettersSpacedOutStayTogether)
+// Letters that the page spaces out, as headings and justified lines of
+// Japanese are, stay together where the face changes within a word.
+TEST_F(FixtureTest, LettersSpacedOutStayTogetherWhereTheFaceChanges)
 {
     const struct {
         int page;
         const char* what;
         std::vector<std::string> boxes;
     } cases[] = {
-        {1, "a quarter of the size apart", {"日本語の文章を両端揃えで組む。|"}},
-        {2, "a third of the size apart", {"日本語の文章を両端揃えで組む。|"}},
+        {1, "full-width, a quarter of the size apart", {"日本語の文章を両端揃えで組む。|"}},
+        {2, "full-width, a third of the size apart", {"日本語の文章を両端揃えで組む。|"}},
+        {3, "Latin, a quarter of the size apart", {"Tracked bold words|"}},
+        {4, "Latin, the change in the last word", {"Spaced heading bold|"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BoxTexts(Convert("spaced.pdf", TextMode::Blocks, {c.page})), c.boxes) << c.what;
