@@ -40,11 +40,12 @@ LineFragment MakeFragment(const TextLine* line)
 
 void AddWordRuns(ScriptWriter* writer, const TextLine* line, std::string indent, float sy)
 {
+    const double narrowestBlank = NarrowestBlank(line);
     for (const TextWord* word = line->getWords(); word; word = word->getNext()) {
         WordStyle style = StyleOf(writer, word, sy);
         std::string text = std::move(indent);
         indent.clear();
-        AppendWordText(text, word);
+        AppendWordText(text, word, narrowestBlank);
         AddTextRun(writer, text.c_str(), style.size, style.color, style.fontName.c_str(), 0, 0, 0, 0);
     }
     AddLineBreakRun(writer);

@@ -45,7 +45,7 @@ Cost PieceCost(const TextBlock* block, const WordPiece& piece, int mostIndent)
         cost.chars += code > 0xFFFF ? 2 : 1;
         cost.wide = cost.wide || code > 0xFF;
     }
-    if (piece.end == piece.word->getLength() && BlankAfter(piece.word))
+    if (piece.end == piece.word->getLength() && BlankAfter(piece.word, piece.narrowestBlank))
         ++cost.chars;
     if (piece.lineStart)
         cost.Add({Indent(block, piece.line, mostIndent) + 1L, 2, false});
@@ -63,13 +63,14 @@ std::vector<WordPiece> Pieces(const ScriptWriter* writer, const TextBlock* block
     WordStyle last{-1, -1, std::string()};
     for (const TextLine* line = block->getLines(); line; line = line->getNext()) {
         bool lineStart = true;
+        const double narrowestBlank = NarrowestBlank(line);
         for (const TextWord* word = line->getWords(); word; word = word->getNext()) {
             WordStyle style = StyleOf(writer, word, sy);
             bool newStyle = !SameStyle(style, last);
             last = std::move(style);
             for (int first = 0; first < word->getLength() || first == 0; first += kMaxPieceChars) {
                 const int end = std::min(word->getLength(), first + kMaxPieceChars);
-                pieces.push_back({line, word, first, end, lineStart, newStyle});
+                pieces.push_back({line, word, first, end, lineStart, newStyle, narrowestBlank});
                 lineStart = newStyle = false;
             }
         }

@@ -22,6 +22,7 @@ struct WordPiece {
     int first, end;
     bool lineStart;
     bool newStyle;  // the word's style is not the one of the word before
+    double narrowestBlank; // the line's NarrowestBlank
     bool lineEnd() const;  // the last piece of the word and of the line
 };
 

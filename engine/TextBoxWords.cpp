@@ -50,6 +50,32 @@ namespace {
 // wider than the kerning and letter spacing that set letters together.
 constexpr double kBlankShare = 0.2;
 
+// Letters spaced out are set apart by less than half the line's blanks,
+// which take the spacing on top of their own width.
+constexpr double kSpacingShareOfBlank = 0.5;
+
+// The widest spacing the core allows between the letters of a word.
+// Full-width letters (Han, kana, Hangul) are spaced out that far in
+// headings and justified lines: between two of them, only a wider gap sets
+// them apart.
+constexpr double kMostLetterSpacingShare = 0.4;
+
+bool IsFullWidth(Unicode code)
+{
+    return (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+           (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+           (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+           (code >= 0xFFE0 && code <= 0xFFE6) || (code >= 0x20000 && code <= 0x3FFFD);
+}
+
+// The least gap that sets the word and the next apart, in pixels.
+double BlankWidth(const TextWord* word, const TextWord* next)
+{
+    const bool fullWidth = word->getLength() > 0 && next->getLength() > 0 &&
+                           IsFullWidth(*word->getChar(word->getLength() - 1)) && IsFullWidth(*next->getChar(0));
+    return (fullWidth ? kMostLetterSpacingShare : kBlankShare) * word->getFontSize();
+}
+
 // How far the next word starts after the word ends, along the line.
 double GapToNext(const TextWord* word, const TextWord* next)
 {
@@ -70,24 +96,46 @@ double GapToNext(const TextWord* word, const TextWord* next)
 
 } // namespace
 
-bool BlankAfter(const TextWord* word)
+double NarrowestBlank(const TextLine* line)
+{
+    double narrowest = 0;
+    for (const TextWord* word = line->getWords(); word; word = word->getNext()) {
+        const TextWord* next = word->nextWord();
+        const double gap = next && word->getSpaceAfter() ? GapToNext(word, next) : 0;
+        if (gap > 0 && (narrowest == 0 || gap < narrowest))
+            narrowest = gap;
+    }
+    return narrowest;
+}
+
+bool BlankAfter(const TextWord* word, double narrowestBlank)
 {
     if (word->getSpaceAfter())
         return true;
     const TextWord* next = word->nextWord();
-    return next && GapToNext(word, next) > kBlankShare * word->getFontSize();
+    if (!next)
+        return false;
+    const double gap = GapToNext(word, next);
+    if (gap <= BlankWidth(word, next))
+        return false;
+    // Well short of the line's blanks, and no wider than letters of a word
+    // may be apart, the gap is the spacing of letters spaced out, where the
+    // face changes within a word.
+    const bool letterSpacing = gap < narrowestBlank * kSpacingShareOfBlank &&
+                               gap <= kMostLetterSpacingShare * word->getFontSize();
+    return !letterSpacing;
 }
 
-void AppendWordText(std::string& text, const TextWord* word)
+void AppendWordText(std::string& text, const TextWord* word, double narrowestBlank)
 {
-    AppendWordText(text, word, 0, word->getLength());
+    AppendWordText(text, word, 0, word->getLength(), narrowestBlank);
 }
 
-void AppendWordText(std::string& text, const TextWord* word, int first, int end)
+void AppendWordText(std::string& text, const TextWord* word, int first, int end, double narrowestBlank)
 {
     for (int i = first; i < end; ++i)
         text += EscapeChar(*word->getChar(i));
-    if (end == word->getLength() && BlankAfter(word))
+    if (end == word->getLength() && BlankAfter(word, narrowestBlank))
         text += ' ';
 }
 

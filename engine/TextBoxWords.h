@@ -4,6 +4,7 @@
 #include <string>
 
 struct ScriptWriter;
+class TextLine;
 class TextWord;
 
 // A coordinate or size as a whole number, truncated toward zero and held
@@ -24,14 +25,19 @@ struct WordStyle {
 
 WordStyle StyleOf(const ScriptWriter* writer, const TextWord* word, float sy);
 
-// Whether a blank follows the word on its line: the core marks one, or the
-// next word starts further on than a blank of the word's font is wide.
-bool BlankAfter(const TextWord* word);
+// The narrowest gap the core marks as a blank on the line; 0 when it marks
+// none.
+double NarrowestBlank(const TextLine* line);
+
+// Whether a blank follows the word on its line (whose NarrowestBlank is
+// given): the core marks one, or the next word starts further on than a
+// blank of the word's font is wide, and than half the line's narrowest.
+bool BlankAfter(const TextWord* word, double narrowestBlank);
 
 // The word's characters escaped, and one blank when a blank follows it.
-void AppendWordText(std::string& text, const TextWord* word);
+void AppendWordText(std::string& text, const TextWord* word, double narrowestBlank);
 // Characters first to end of the word, and the blank after the last one.
-void AppendWordText(std::string& text, const TextWord* word, int first, int end);
+void AppendWordText(std::string& text, const TextWord* word, int first, int end, double narrowestBlank);
 
 // Left, top, width (50 wider than the box, more on a page scaled up) and
 // height of a text box, from the corner of the writer's page, cut to the

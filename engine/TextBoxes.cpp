@@ -31,8 +31,9 @@ void EndRun(ScriptWriter* writer, RunState& state, int lineEnd)
 }
 
 // A word of another style ends the run so far. Characters first to end of
-// the word join the run.
-void AddWord(ScriptWriter* writer, RunState& state, const TextWord* word, float sy, int first, int end)
+// the word join the run; narrowestBlank is its line's.
+void AddWord(ScriptWriter* writer, RunState& state, const TextWord* word, float sy, int first, int end,
+             double narrowestBlank)
 {
     WordStyle style = StyleOf(writer, word, sy);
     if (state.size == -1)
@@ -47,12 +48,15 @@ void AddWord(ScriptWriter* writer, RunState& state, const TextWord* word, float 
     state.size = style.size;
     state.color = style.color;
     state.fontName = style.fontName;
-    AppendWordText(state.text, word, first, end);
+    AppendWordText(state.text, word, first, end, narrowestBlank);
 }
 
-void AddWord(ScriptWriter* writer, RunState& state, const TextWord* word, float sy)
+// The words of the line.
+void AddWords(ScriptWriter* writer, RunState& state, const TextLine* line, float sy)
 {
-    AddWord(writer, state, word, sy, 0, word->getLength());
+    const double narrowestBlank = NarrowestBlank(line);
+    for (const TextWord* word = line->getWords(); word; word = word->getNext())
+        AddWord(writer, state, word, sy, 0, word->getLength(), narrowestBlank);
 }
 
 bool IsParagraphBreak(const TextLine* line, const TextLine* next)
@@ -88,8 +92,7 @@ void WriteBlockLine(ScriptWriter* writer, RunState& state, const TextBlock* bloc
         for (int col = BlockStartColumn(block); col < LineFirstColumn(line); ++col)
             state.text += ' ';
     }
-    for (const TextWord* word = line->getWords(); word; word = word->getNext())
-        AddWord(writer, state, word, sy);
+    AddWords(writer, state, line, sy);
     if (const TextLine* next = line->getNext())
         EndLine(writer, state, line, next);
 }
@@ -141,7 +144,7 @@ void WriteBlockPart(ScriptWriter* writer, const TextBlock* block, const std::vec
         if (piece.lineStart && state.text.empty())
             state.text.append(std::size_t(std::clamp(LineFirstColumn(piece.line) - BlockStartColumn(block), 0,
                                                      kMaxPartIndent)), ' ');
-        AddWord(writer, state, piece.word, sy, piece.first, piece.end);
+        AddWord(writer, state, piece.word, sy, piece.first, piece.end, piece.narrowestBlank);
         const bool lastOfPart = k + 1 == part.size();
         if (piece.lineEnd() && !lastOfPart)
             EndLine(writer, state, piece.line, part[k + 1].line);
@@ -174,8 +177,7 @@ void WriteLineBox(ScriptWriter* writer, const TextLine* line, float sx, float sy
     RunState state;
     TextLineBox box = LineBoundingBox(line);
     WriteBoxShape(writer, box.xMin, box.yMin, box.xMax, box.yMax, sx, sy);
-    for (const TextWord* word = line->getWords(); word; word = word->getNext())
-        AddWord(writer, state, word, sy);
+    AddWords(writer, state, line, sy);
     if (!state.text.empty())
         EndRun(writer, state, 1);
     FlushTextRuns(writer);

@@ -273,10 +273,12 @@ TEST(RenderResolution, LowersOnlyPagesPastTheLargestSlide)
 TEST_F(Conversion, ADocumentThatCannotBeOpenedGivesMinusTwo)
 {
     std::ofstream(folder.File("not.pdf")) << "this is no PDF";
+    std::ofstream(folder.File("empty.pdf")).flush();
     const std::string locked = MakePdf(folder, "locked", helloPage, "-sOwnerPassword=owner -sUserPassword=user");
     const std::pair<std::string, std::string> inputs[] = {
         {folder.File("missing.pdf"), "No such file or directory"},
         {folder.File("not.pdf"), "it is damaged or is no PDF"},
+        {folder.File("empty.pdf"), "it is empty"},
         {folder.Path(), "it is no regular file"},
         {locked, "the password does not open it"},
     };
@@ -314,47 +316,60 @@ TEST_F(Conversion, OpenPasswordsDecideWhetherTheDocumentOpens)
 
 // A password outside ASCII, as the settings hold it (UTF-8), opens files
 // of every revision: AES-256 (6) takes it as it is, RC4 and AES-128 (2 to 4)
-// its Windows-1252 form, tried next. The files are qpdf's, which stores the
-// older revisions' password in PDFDocEncoding, as other writers do.
+// its Windows-1252 or its PDFDocEncoding form, tried next; the two differ
+// in the euro sign, typographic dashes and quotes. The files are qpdf's,
+// which stores the older revisions' password in PDFDocEncoding, as other
+// writers do.
 TEST_F(Conversion, APasswordOutsideAsciiOpensFilesOfEveryRevision)
 {
     const std::string plain = MakePdf(folder, "plain", helloPage);
-    const std::string password = "p\xC3\xA4ssw\xC3\xB6rd"; // pässwörd
-    struct Revision {
-        const char* name;
-        std::vector<std::string> keyArguments;
+    struct Password {
+        std::string text, wrong, near;
     };
-    const Revision revisions[] = {
-        {"2 (RC4 40)", {"40"}},
-        {"3 (RC4 128)", {"128", "--use-aes=n"}},
-        {"4 (AES-128)", {"128", "--use-aes=y"}},
-        {"6 (AES-256)", {"256"}},
+    const Password passwords[] = {
+        {"p\xC3\xA4ssw\xC3\xB6rd", "p\xC3\xA4ssw\xC3\xB6rt", "passwoerd"}, // pässwörd
+        // “€uro–pass”
+        {"\xE2\x80\x9C\xE2\x82\xACuro\xE2\x80\x93pass\xE2\x80\x9D", "\xE2\x80\x9C\xE2\x82\xACuro-pass\xE2\x80\x9D",
+         "\"Euro-pass\""},
     };
-    for (const Revision& revision : revisions) {
-        const std::string pdf = folder.File(std::string("locked-") + revision.keyArguments[0] +
-                                            revision.keyArguments.back() + ".pdf");
-        std::vector<std::string> qpdf = {"qpdf", "--allow-weak-crypto", "--encrypt", password, "owner-" + password};
-        qpdf.insert(qpdf.end(), revision.keyArguments.begin(), revision.keyArguments.end());
-        qpdf.insert(qpdf.end(), {"--", plain, pdf});
-        CommandResult made = RunProgram(qpdf);
-        ASSERT_EQ(made.status, 0) << made.output;
-        struct Case {
-            std::string password;
-            int result;
+    for (const Password& p : passwords) {
+        const std::string& password = p.text;
+        struct Revision {
+            const char* name;
+            std::vector<std::string> keyArguments;
         };
-        const Case cases[] = {
-            {password, kCorvaneOk},
-            {"owner-" + password, kCorvaneOk},
-            {"p\xC3\xA4ssw\xC3\xB6rt", kCorvaneCannotOpen},
-            {"passwoerd", kCorvaneCannotOpen},
-            {"", kCorvaneCannotOpen},
+        const Revision revisions[] = {
+            {"2 (RC4 40)", {"40"}},
+            {"3 (RC4 128)", {"128", "--use-aes=n"}},
+            {"4 (AES-128)", {"128", "--use-aes=y"}},
+            {"6 (AES-256)", {"256"}},
         };
-        for (const Case& c : cases) {
-            const std::string out = folder.File("unlocked.ppt");
-            std::filesystem::remove(out);
-            EXPECT_EQ(Convert(pdf, out, c.password.c_str()), c.result)
-                << "revision " << revision.name << " with '" << c.password << "'\n" << printed;
-            EXPECT_EQ(IsPresentationFile(out), c.result == kCorvaneOk) << revision.name;
+        for (const Revision& revision : revisions) {
+            const std::string pdf = folder.File(std::string("locked-") + revision.keyArguments[0] +
+                                                revision.keyArguments.back() + ".pdf");
+            std::vector<std::string> qpdf = {"qpdf", "--allow-weak-crypto", "--encrypt", password, "owner-" + password};
+            qpdf.insert(qpdf.end(), revision.keyArguments.begin(), revision.keyArguments.end());
+            qpdf.insert(qpdf.end(), {"--", plain, pdf});
+            CommandResult made = RunProgram(qpdf);
+            ASSERT_EQ(made.status, 0) << made.output;
+            struct Case {
+                std::string password;
+                int result;
+            };
+            const Case cases[] = {
+                {password, kCorvaneOk},
+                {"owner-" + password, kCorvaneOk},
+                {p.wrong, kCorvaneCannotOpen},
+                {p.near, kCorvaneCannotOpen},
+                {"", kCorvaneCannotOpen},
+            };
+            for (const Case& c : cases) {
+                const std::string out = folder.File("unlocked.ppt");
+                std::filesystem::remove(out);
+                EXPECT_EQ(Convert(pdf, out, c.password.c_str()), c.result)
+                    << "revision " << revision.name << " with '" << c.password << "'\n" << printed;
+                EXPECT_EQ(IsPresentationFile(out), c.result == kCorvaneOk) << revision.name;
+            }
         }
     }
 }

@@ -22,6 +22,7 @@
 #include "engine/ScriptWriterTempFiles.h"
 #include "engine/TextBoxWords.h"
 #include "engine/TextBoxes.h"
+#include "platform/win32/Utf16.h"
 #include "tests/support/PdfMaker.h"
 
 namespace {
@@ -157,6 +158,12 @@ TEST_F(FixtureTest, TextInClippingModesReachesTheTextBoxes)
         EXPECT_NE(boxes.find(Box(41, top, 121, 39)), std::string::npos) << top;
 }
 
+// One character of the 16-bit plane in UTF-8.
+std::string Utf8Of(char16_t unit)
+{
+    return Utf8FromWide(&unit, 1);
+}
+
 // The text of each box of the program, a paragraph break written as "|".
 std::vector<std::string> BoxTexts(const std::string& script)
 {
@@ -170,7 +177,10 @@ std::vector<std::string> BoxTexts(const std::string& script)
         else if (line.rfind(unescape, 0) == 0 && !boxes.empty()) {
             const std::string text = line.substr(unescape.size(), line.size() - unescape.size() - 2);
             for (std::size_t i = 0; i < text.size(); ++i) {
-                if (text[i] == '%' && i + 2 < text.size()) {
+                if (text[i] == '%' && i + 5 < text.size() && text[i + 1] == 'u') {
+                    boxes.back() += Utf8Of(char16_t(std::stoi(text.substr(i + 2, 4), nullptr, 16)));
+                    i += 5;
+                } else if (text[i] == '%' && i + 2 < text.size()) {
                     boxes.back() += char(std::stoi(text.substr(i + 1, 2), nullptr, 16));
                     i += 2;
                 } else {
@@ -201,6 +211,24 @@ TEST_F(FixtureTest, WordsAndLinesThePageSetsApartStayApart)
     };
     for (const auto& c : cases)
         EXPECT_EQ(BoxTexts(Convert("apart.pdf", TextMode::Blocks, {c.page})), c.boxes) << c.what;
+}
+
+// Letters that the page spaces out, as headings and justified lines of
+// Japanese are, stay together where the face changes within a word.
+TEST_F(FixtureTest, LettersSpacedOutStayTogetherWhereTheFaceChanges)
+{
+    const struct {
+        int page;
+        const char* what;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {1, "full-width, a quarter of the size apart", {"日本語の文章を両端揃えで組む。|"}},
+        {2, "full-width, a third of the size apart", {"日本語の文章を両端揃えで組む。|"}},
+        {3, "Latin, a quarter of the size apart", {"Tracked bold words|"}},
+        {4, "Latin, the change in the last word", {"Spaced heading bold|"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BoxTexts(Convert("spaced.pdf", TextMode::Blocks, {c.page})), c.boxes) << c.what;
 }
 
 // A block too large for one box is cut into several; its lines that run
