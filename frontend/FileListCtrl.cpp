@@ -224,21 +224,24 @@ wxString CFileListCtrl::FittedPath(const wxString& path) {
     return wxControl::Ellipsize(path, dc, wxELLIPSIZE_MIDDLE, width);
 }
 
-// The whole path of the row under the pointer shows as its tooltip.
+// The whole path of the row under the pointer shows as its tooltip. The
+// path, not the row, is what the tooltip is kept by: rows removed or moved
+// put another path under a pointer that stays on one row.
 void CFileListCtrl::OnMotion(wxMouseEvent& event) {
     event.Skip();
     int flags = 0;
     const long row = HitTest(event.GetPosition(), flags);
-    if (row == m_nTipRow)
+    const wxString tip = row == wxNOT_FOUND || row >= RowCount() ? wxString() : FileNameForDisplay(Text(int(row), 0));
+    if (tip == m_tipPath)
         return;
-    m_nTipRow = row;
+    m_tipPath = tip;
     wxWindow* rows = wxFindWindowAtPoint(ClientToScreen(event.GetPosition()));
     if (!rows || (rows != this && rows->GetParent() != this))
         return;
-    if (row == wxNOT_FOUND || row >= RowCount())
+    if (tip.empty())
         rows->UnsetToolTip();
     else
-        rows->SetToolTip(FileNameForDisplay(Text(int(row), 0)));
+        rows->SetToolTip(tip);
 }
 
 // The paths are fitted again to the column's new width.

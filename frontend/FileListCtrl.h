@@ -94,8 +94,8 @@ private:
     int m_nHeld = 0;
     bool m_bViewStale = false;
     bool m_bOnlyAppended = true;
-    // The row whose path the tooltip shows.
-    long m_nTipRow = wxNOT_FOUND;
+    // The path the tooltip shows.
+    wxString m_tipPath;
 };
 
 // One drop target class serves the dialog and its list: it hands the

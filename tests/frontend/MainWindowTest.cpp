@@ -382,4 +382,29 @@ TEST_F(MainWindowTest, LongPathsAreCutInTheMiddleKeepingTheirNames) {
     EXPECT_NE(ScreenshotOfScreen("file-list-long-path-tooltip"), "");
 }
 
+// The tooltip names the path of the row under the pointer as it is now:
+// once a row is removed from under a pointer that stays on that row, it
+// names the path that took the row's place.
+TEST_F(MainWindowTest, TheTooltipFollowsThePathUnderAStillPointer) {
+    const Paths files = {MakeFile("first.pdf"), MakeFile("second.pdf"), MakeFile("third.pdf")};
+    Drop(files);
+    CFileListCtrl& list = dialog->FileList();
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(1, rect));
+    const wxPoint over = list.ClientToScreen(rect.GetPosition() + wxPoint(40, rect.height / 2));
+    wxUIActionSimulator user;
+    user.MouseMove(over);
+    Settle(*pump);
+    user.MouseClick();
+    Settle(*pump);
+    wxWindow* rows = wxFindWindowAtPoint(over);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->GetToolTipText().utf8_string(), files[1]);
+    Click(IDC_REMOVE);
+    ASSERT_EQ(ShownColumn(0), Paths({files[0], files[2]}));
+    user.MouseMove(over + wxPoint(2, 0));
+    Settle(*pump);
+    EXPECT_EQ(rows->GetToolTipText().utf8_string(), files[2]);
+}
+
 }  // namespace
