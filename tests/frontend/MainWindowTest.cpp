@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/dnd.h>
@@ -342,6 +343,32 @@ TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
     WaitForTheAddedFiles();
     EXPECT_EQ(list.GetRowCount(), kFiles + 3);
     EXPECT_TRUE(list.Selected(1)) << "the row clicked stays selected";
+}
+
+// Closing the window while a folder is still searched closes it at once:
+// the search, held open here until the window has gone (or for long
+// enough to show that the close waited for it), is left to end alone.
+TEST_F(MainWindowTest, TheWindowClosesAtOnceWhileAFolderIsSearched) {
+    std::promise<void> gate, closed;
+    std::shared_future<void> open = gate.get_future().share();
+    std::future<void> windowGone = closed.get_future();
+    bool openedForTheClose = false;
+    std::thread releaser([&] {
+        openedForTheClose = windowGone.wait_for(std::chrono::seconds(30)) == std::future_status::timeout;
+        gate.set_value();
+    });
+    dialog->FileAdder().Add([open] {
+        open.wait();
+        return std::vector<CString>();
+    });
+    ASSERT_TRUE(dialog->IsAddingFiles());
+    dialog->Close();
+    CloseDialogNow();
+    EXPECT_FALSE(dialog);
+    closed.set_value();
+    releaser.join();
+    EXPECT_FALSE(openedForTheClose) << "the close waited for the search";
+    Pause(*pump, 200);
 }
 
 // Rows of one deep folder differ on screen: a path too long for its column
