@@ -56,6 +56,7 @@ void CFileAdder::Add(Search search) {
     m_queue.push_back(std::move(search));
     if (wasBusy)
         return;
+    m_nSelectionChanges = m_list.SelectionChanges();
     StartNext();
     if (m_busyChanged)
         m_busyChanged();
@@ -114,7 +115,9 @@ void CFileAdder::ListSlice() {
     }
     m_pListing.reset();
     m_found.clear();
-    SelectFirst(m_list.GetHwnd());
+    // A selection the user made meanwhile is left as it is.
+    if (m_list.SelectionChanges() == m_nSelectionChanges)
+        SelectFirst(m_list.GetHwnd());
     StartNext();
 }
 

@@ -54,4 +54,6 @@ private:
     std::vector<CString> m_found;
     size_t m_nNext = 0;
     std::unique_ptr<ListedPaths> m_pListing;
+    // The user's selection changes when the adder turned busy.
+    unsigned m_nSelectionChanges = 0;
 };

@@ -323,6 +323,7 @@ void CFileListCtrl::ToggleRow(int row) {
 // The window recomputes what the selection allows at each change, not at
 // its next idle pass.
 void CFileListCtrl::TellSelectionChanged() {
+    m_nSelectionChanges++;
     wxCommandEvent changed(EVT_FILE_LIST_SELECTION, GetId());
     changed.SetEventObject(this);
     ProcessWindowEvent(changed);

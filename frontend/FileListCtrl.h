@@ -37,6 +37,8 @@ public:
     int GetRowCount() const { return RowCount(); }
     std::string GetRowText(int row, int column) const { return Text(row, column); }
     int GetSelectedCount();
+    // How many times the user has changed the selection so far.
+    unsigned SelectionChanges() const { return m_nSelectionChanges; }
     int GetSelectionMark() const { return SelectionMark(); }
 
     // While one is held, changes of the rows are not shown one by one: the
@@ -96,6 +98,7 @@ private:
     bool m_bOnlyAppended = true;
     // The path the tooltip shows.
     wxString m_tipPath;
+    unsigned m_nSelectionChanges = 0;
 };
 
 // One drop target class serves the dialog and its list: it hands the

@@ -345,6 +345,38 @@ TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
     EXPECT_TRUE(list.Selected(1)) << "the row clicked stays selected";
 }
 
+// A row the user selects while files come in is the whole selection once
+// they are listed: the first row does not join it, so a Remove then takes
+// only what the user chose.
+TEST_F(MainWindowTest, ARowSelectedDuringAnAddStaysTheWholeSelection) {
+    const Paths first = {MakeFile("a.pdf"), MakeFile("b.pdf"), MakeFile("c.pdf")};
+    Drop(first);
+    const Paths later = {MakeFile("later/d.pdf"), MakeFile("later/e.pdf")};
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    const std::vector<CString> dropped = {CString((dir / "later").string())};
+    dialog->FileAdder().Add([open, dropped] {
+        open.wait();
+        return FindDroppedPdfs(dropped);
+    });
+    CFileListCtrl& list = dialog->FileList();
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(2, rect));
+    wxUIActionSimulator user;
+    user.MouseMove(list.ClientToScreen(rect.GetPosition() + wxPoint(20, rect.height / 2)));
+    user.MouseClick();
+    const bool answered = RunUntil(*pump, [&] { return list.Selected(2) && !list.Selected(0); }, 60000) == kConditionMet;
+    gate.set_value();
+    ASSERT_TRUE(answered);
+    WaitForTheAddedFiles();
+    ASSERT_EQ(Column(0), Paths({first[0], first[1], first[2], later[0], later[1]}));
+    EXPECT_FALSE(list.Selected(0)) << "the first row joined the selection";
+    EXPECT_TRUE(list.Selected(2));
+    EXPECT_TRUE(ViewShowsTheSelection());
+    Click(IDC_REMOVE);
+    EXPECT_EQ(Column(0), Paths({first[0], first[1], later[0], later[1]}));
+}
+
 // Closing the window while a folder is still searched closes it at once:
 // the search, held open here until the window has gone (or for long
 // enough to show that the close waited for it), is left to end alone.
