@@ -224,19 +224,18 @@ wxString CFileListCtrl::FittedPath(const wxString& path) {
     return wxControl::Ellipsize(path, dc, wxELLIPSIZE_MIDDLE, width);
 }
 
-// The whole path of the row under the pointer shows as its tooltip. The
-// path, not the row, is what the tooltip is kept by: rows removed or moved
-// put another path under a pointer that stays on one row.
+// The whole path of the row under the pointer shows as its tooltip, set
+// whenever it differs from the path there now: rows removed or moved put
+// another path under a pointer that stays on one row.
 void CFileListCtrl::OnMotion(wxMouseEvent& event) {
     event.Skip();
+    wxWindow* rows = wxFindWindowAtPoint(ClientToScreen(event.GetPosition()));
+    if (!rows || (rows != this && rows->GetParent() != this))
+        return;
     int flags = 0;
     const long row = HitTest(event.GetPosition(), flags);
     const wxString tip = row == wxNOT_FOUND || row >= RowCount() ? wxString() : FileNameForDisplay(Text(int(row), 0));
-    if (tip == m_tipPath)
-        return;
-    m_tipPath = tip;
-    wxWindow* rows = wxFindWindowAtPoint(ClientToScreen(event.GetPosition()));
-    if (!rows || (rows != this && rows->GetParent() != this))
+    if (tip == rows->GetToolTipText())
         return;
     if (tip.empty())
         rows->UnsetToolTip();

@@ -96,8 +96,6 @@ private:
     int m_nHeld = 0;
     bool m_bViewStale = false;
     bool m_bOnlyAppended = true;
-    // The path the tooltip shows.
-    wxString m_tipPath;
     unsigned m_nSelectionChanges = 0;
 };
 
