@@ -1,6 +1,7 @@
 #include "frontend/FileAdder.h"
 
 #include <chrono>
+#include <mutex>
 
 #include <wx/app.h>
 #include <wx/window.h>
@@ -28,8 +29,10 @@ std::string Grouped(size_t count) {
 
 }  // namespace
 
-// What the search thread hands back; `adder` is cleared when the adder goes.
+// What the search thread hands back. `adder` is cleared when the adder
+// goes: a search still under way then ends alone, touching nothing more.
 struct CFileAdder::Shared {
+    std::mutex lock;
     CFileAdder* adder = nullptr;
     std::vector<CString> found;
 };
@@ -37,11 +40,15 @@ struct CFileAdder::Shared {
 CFileAdder::CFileAdder(wxWindow* window, CFileListCtrl& list, int statusId, std::function<void()> busyChanged)
     : m_pWindow(window), m_list(list), m_nStatusId(statusId), m_busyChanged(std::move(busyChanged)) {}
 
+// A search may take long (a large tree, a slow drive): the window closes
+// without waiting for it.
 CFileAdder::~CFileAdder() {
-    if (m_pShared)
+    if (m_pShared) {
+        std::lock_guard<std::mutex> hold(m_pShared->lock);
         m_pShared->adder = nullptr;
+    }
     if (m_thread.joinable())
-        m_thread.join();
+        m_thread.detach();
 }
 
 void CFileAdder::Add(Search search) {
@@ -49,6 +56,7 @@ void CFileAdder::Add(Search search) {
     m_queue.push_back(std::move(search));
     if (wasBusy)
         return;
+    m_nSelectionChanges = m_list.SelectionChanges();
     StartNext();
     if (m_busyChanged)
         m_busyChanged();
@@ -69,6 +77,9 @@ void CFileAdder::StartNext() {
     m_pShared->adder = this;
     m_thread = std::thread([shared = m_pShared, search = std::move(search)] {
         shared->found = search();
+        std::lock_guard<std::mutex> hold(shared->lock);
+        if (!shared->adder)
+            return;
         wxTheApp->CallAfter([shared] {
             if (shared->adder)
                 shared->adder->SearchDone();
@@ -104,7 +115,9 @@ void CFileAdder::ListSlice() {
     }
     m_pListing.reset();
     m_found.clear();
-    SelectFirst(m_list.GetHwnd());
+    // A selection the user made meanwhile is left as it is.
+    if (m_list.SelectionChanges() == m_nSelectionChanges)
+        SelectFirst(m_list.GetHwnd());
     StartNext();
 }
 

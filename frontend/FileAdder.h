@@ -26,7 +26,7 @@ public:
     // called when the adder becomes busy and when the last search has been
     // listed.
     CFileAdder(wxWindow* window, CFileListCtrl& list, int statusId, std::function<void()> busyChanged);
-    // Waits for a search in progress, listing nothing more.
+    // Lists nothing more; a search in progress ends alone.
     ~CFileAdder();
     CFileAdder(const CFileAdder&) = delete;
     CFileAdder& operator=(const CFileAdder&) = delete;
@@ -54,4 +54,6 @@ private:
     std::vector<CString> m_found;
     size_t m_nNext = 0;
     std::unique_ptr<ListedPaths> m_pListing;
+    // The user's selection changes when the adder turned busy.
+    unsigned m_nSelectionChanges = 0;
 };

@@ -224,21 +224,23 @@ wxString CFileListCtrl::FittedPath(const wxString& path) {
     return wxControl::Ellipsize(path, dc, wxELLIPSIZE_MIDDLE, width);
 }
 
-// The whole path of the row under the pointer shows as its tooltip.
+// The whole path of the row under the pointer shows as its tooltip, set
+// whenever it differs from the path there now: rows removed or moved put
+// another path under a pointer that stays on one row.
 void CFileListCtrl::OnMotion(wxMouseEvent& event) {
     event.Skip();
-    int flags = 0;
-    const long row = HitTest(event.GetPosition(), flags);
-    if (row == m_nTipRow)
-        return;
-    m_nTipRow = row;
     wxWindow* rows = wxFindWindowAtPoint(ClientToScreen(event.GetPosition()));
     if (!rows || (rows != this && rows->GetParent() != this))
         return;
-    if (row == wxNOT_FOUND || row >= RowCount())
+    int flags = 0;
+    const long row = HitTest(event.GetPosition(), flags);
+    const wxString tip = row == wxNOT_FOUND || row >= RowCount() ? wxString() : FileNameForDisplay(Text(int(row), 0));
+    if (tip == rows->GetToolTipText())
+        return;
+    if (tip.empty())
         rows->UnsetToolTip();
     else
-        rows->SetToolTip(FileNameForDisplay(Text(int(row), 0)));
+        rows->SetToolTip(tip);
 }
 
 // The paths are fitted again to the column's new width.
@@ -320,6 +322,7 @@ void CFileListCtrl::ToggleRow(int row) {
 // The window recomputes what the selection allows at each change, not at
 // its next idle pass.
 void CFileListCtrl::TellSelectionChanged() {
+    m_nSelectionChanges++;
     wxCommandEvent changed(EVT_FILE_LIST_SELECTION, GetId());
     changed.SetEventObject(this);
     ProcessWindowEvent(changed);

@@ -37,6 +37,8 @@ public:
     int GetRowCount() const { return RowCount(); }
     std::string GetRowText(int row, int column) const { return Text(row, column); }
     int GetSelectedCount();
+    // How many times the user has changed the selection so far.
+    unsigned SelectionChanges() const { return m_nSelectionChanges; }
     int GetSelectionMark() const { return SelectionMark(); }
 
     // While one is held, changes of the rows are not shown one by one: the
@@ -94,8 +96,7 @@ private:
     int m_nHeld = 0;
     bool m_bViewStale = false;
     bool m_bOnlyAppended = true;
-    // The row whose path the tooltip shows.
-    long m_nTipRow = wxNOT_FOUND;
+    unsigned m_nSelectionChanges = 0;
 };
 
 // One drop target class serves the dialog and its list: it hands the

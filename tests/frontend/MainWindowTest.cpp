@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/dnd.h>
@@ -344,6 +345,64 @@ TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
     EXPECT_TRUE(list.Selected(1)) << "the row clicked stays selected";
 }
 
+// A row the user selects while files come in is the whole selection once
+// they are listed: the first row does not join it, so a Remove then takes
+// only what the user chose.
+TEST_F(MainWindowTest, ARowSelectedDuringAnAddStaysTheWholeSelection) {
+    const Paths first = {MakeFile("a.pdf"), MakeFile("b.pdf"), MakeFile("c.pdf")};
+    Drop(first);
+    const Paths later = {MakeFile("later/d.pdf"), MakeFile("later/e.pdf")};
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    const std::vector<CString> dropped = {CString((dir / "later").string())};
+    dialog->FileAdder().Add([open, dropped] {
+        open.wait();
+        return FindDroppedPdfs(dropped);
+    });
+    CFileListCtrl& list = dialog->FileList();
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(2, rect));
+    wxUIActionSimulator user;
+    user.MouseMove(list.ClientToScreen(rect.GetPosition() + wxPoint(20, rect.height / 2)));
+    user.MouseClick();
+    const bool answered = RunUntil(*pump, [&] { return list.Selected(2) && !list.Selected(0); }, 60000) == kConditionMet;
+    gate.set_value();
+    ASSERT_TRUE(answered);
+    WaitForTheAddedFiles();
+    ASSERT_EQ(Column(0), Paths({first[0], first[1], first[2], later[0], later[1]}));
+    EXPECT_FALSE(list.Selected(0)) << "the first row joined the selection";
+    EXPECT_TRUE(list.Selected(2));
+    EXPECT_TRUE(ViewShowsTheSelection());
+    Click(IDC_REMOVE);
+    EXPECT_EQ(Column(0), Paths({first[0], first[1], later[0], later[1]}));
+}
+
+// Closing the window while a folder is still searched closes it at once:
+// the search, held open here until the window has gone (or for long
+// enough to show that the close waited for it), is left to end alone.
+TEST_F(MainWindowTest, TheWindowClosesAtOnceWhileAFolderIsSearched) {
+    std::promise<void> gate, closed;
+    std::shared_future<void> open = gate.get_future().share();
+    std::future<void> windowGone = closed.get_future();
+    bool openedForTheClose = false;
+    std::thread releaser([&] {
+        openedForTheClose = windowGone.wait_for(std::chrono::seconds(30)) == std::future_status::timeout;
+        gate.set_value();
+    });
+    dialog->FileAdder().Add([open] {
+        open.wait();
+        return std::vector<CString>();
+    });
+    ASSERT_TRUE(dialog->IsAddingFiles());
+    dialog->Close();
+    CloseDialogNow();
+    EXPECT_FALSE(dialog);
+    closed.set_value();
+    releaser.join();
+    EXPECT_FALSE(openedForTheClose) << "the close waited for the search";
+    Pause(*pump, 200);
+}
+
 // Rows of one deep folder differ on screen: a path too long for its column
 // loses the middle of its folders and keeps its file name, and the whole
 // path shows as the tooltip of the row under the pointer.
@@ -380,6 +439,31 @@ TEST_F(MainWindowTest, LongPathsAreCutInTheMiddleKeepingTheirNames) {
     EXPECT_EQ(rows->GetToolTipText().utf8_string(), files[1]);
     Pause(*pump, 1500);
     EXPECT_NE(ScreenshotOfScreen("file-list-long-path-tooltip"), "");
+}
+
+// The tooltip names the path of the row under the pointer as it is now:
+// once a row is removed from under a pointer that stays on that row, it
+// names the path that took the row's place.
+TEST_F(MainWindowTest, TheTooltipFollowsThePathUnderAStillPointer) {
+    const Paths files = {MakeFile("first.pdf"), MakeFile("second.pdf"), MakeFile("third.pdf")};
+    Drop(files);
+    CFileListCtrl& list = dialog->FileList();
+    wxRect rect;
+    ASSERT_TRUE(list.GetItemRect(1, rect));
+    const wxPoint over = list.ClientToScreen(rect.GetPosition() + wxPoint(40, rect.height / 2));
+    wxUIActionSimulator user;
+    user.MouseMove(over);
+    Settle(*pump);
+    user.MouseClick();
+    Settle(*pump);
+    wxWindow* rows = wxFindWindowAtPoint(over);
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->GetToolTipText().utf8_string(), files[1]);
+    Click(IDC_REMOVE);
+    ASSERT_EQ(ShownColumn(0), Paths({files[0], files[2]}));
+    user.MouseMove(over + wxPoint(2, 0));
+    Settle(*pump);
+    EXPECT_EQ(rows->GetToolTipText().utf8_string(), files[2]);
 }
 
 }  // namespace
