@@ -292,7 +292,10 @@ TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
     names.Add(big.string());
     EXPECT_TRUE(target->OnDropFiles(10, 10, names));
     EXPECT_EQ(list.GetRowCount(), 3) << "the drop is handed over before anything is listed";
-    ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsAddingFiles(); }), kConditionMet);
+    // A fast search may start and list every file within one turn of the
+    // pump: the add has begun, or it is over.
+    ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsAddingFiles() || list.GetRowCount() == kFiles + 3; }),
+              kConditionMet);
     WaitForTheAddedFiles();
     ASSERT_EQ(list.GetRowCount(), kFiles + 3);
     EXPECT_EQ(list.GetItemCount(), kFiles + 3) << "the view shows every row";

@@ -29,12 +29,13 @@ namespace {
 // A fresh folder of the test's own, removed with what it holds.
 class Folder {
 public:
-    Folder()
+    // In the test's temporary folder, or under base (ending in "/").
+    explicit Folder(const std::string& base = testing::TempDir())
     {
         std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : test)
             if (c == '/') c = '_';
-        m_path = testing::TempDir() + "save_" + std::to_string(getpid()) + "_" + test;
+        m_path = base + "save_" + std::to_string(getpid()) + "_" + test;
         mkdir(m_path.c_str(), 0700);
     }
     ~Folder() { RunTool("rm -rf '" + m_path + "'"); }
@@ -304,10 +305,11 @@ TEST(SaveCopy, RemovesWhatKilledWritersLeft)
 // A file the user may write, in a folder they may not (where no copy can
 // be made beside it), is saved as before: written over in place, once the
 // picture is whole; a refused picture leaves it as it was. Root may write
-// in any folder, so root runs the saves as nobody.
+// in any folder, so root runs the saves as nobody, under /tmp: the test's
+// temporary folder may lie in one that only its owner may enter.
 TEST(SaveCopy, WritableFileInAFolderThatIsNot)
 {
-    Folder folder;
+    Folder folder(geteuid() == 0 ? "/tmp/" : testing::TempDir());
     const std::string path = folder / "shared.png";
     ASSERT_TRUE(WriteWholeFile(path, std::vector<unsigned char>(100000, 'x')));
     ASSERT_EQ(chmod(path.c_str(), 0666), 0);
