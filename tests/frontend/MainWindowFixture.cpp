@@ -81,15 +81,19 @@ std::string FileUri(const std::string& path) {
 
 }  // namespace
 
-void MainWindowFixture::Drop(const std::vector<std::string>& paths) {
+wxArrayString MainWindowFixture::NamesAsDropped(const std::vector<std::string>& paths) {
     // The names come out of the toolkit's own reading of an XDND drop's
     // text/uri-list, with its file-name decoding.
     std::string uris;
     for (const std::string& path : paths)
         uris += FileUri(path) + "\r\n";
     wxFileDataObject data;
-    ASSERT_TRUE(data.SetData(uris.size() + 1, uris.c_str()));
-    const wxArrayString& names = data.GetFilenames();
+    EXPECT_TRUE(data.SetData(uris.size() + 1, uris.c_str()));
+    return data.GetFilenames();
+}
+
+void MainWindowFixture::Drop(const std::vector<std::string>& paths) {
+    const wxArrayString names = NamesAsDropped(paths);
     ASSERT_EQ(names.size(), paths.size());
     auto* drop = new wxDropFilesEvent(MakeDropFilesEvent(names));
     drop->SetEventObject(dialog);

@@ -27,6 +27,8 @@ protected:
 
     void Click(int id);
     // A drop, and the files it brings listed.
+    // Paths as the toolkit gives them from a drop.
+    static wxArrayString NamesAsDropped(const std::vector<std::string>& paths);
     void Drop(const std::vector<std::string>& paths);
     void WaitForTheAddedFiles();
     std::vector<std::string> Column(int column);

@@ -288,9 +288,7 @@ TEST_F(MainWindowTest, ALargeFolderComesInWhileTheWindowAnswersClicks) {
     CFileListCtrl& list = dialog->FileList();
     auto* target = dynamic_cast<wxFileDropTarget*>(dialog->GetDropTarget());
     ASSERT_NE(target, nullptr);
-    wxArrayString names;
-    names.Add(big.string());
-    EXPECT_TRUE(target->OnDropFiles(10, 10, names));
+    EXPECT_TRUE(target->OnDropFiles(10, 10, NamesAsDropped({big.string()})));
     EXPECT_EQ(list.GetRowCount(), 3) << "the drop is handed over before anything is listed";
     // A fast search may start and list every file within one turn of the
     // pump: the add has begun, or it is over.
