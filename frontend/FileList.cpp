@@ -100,12 +100,6 @@ void KeepRegularFiles(std::vector<CString>& paths)
     paths.swap(regular);
 }
 
-void AddAll(HWND list, const std::vector<CString>& paths)
-{
-    ListedPaths listed(list);
-    AddFoundPaths(list, listed, paths, 0, paths.size());
-}
-
 // The picker's buffer holds the folder, then each name, each ended by a NUL,
 // then one more NUL; a single file is its path and two NULs.
 size_t PickerBufferNeeded(const std::vector<CString>& paths)
@@ -201,15 +195,6 @@ void SelectFirst(HWND list)
         SelectRow(list, 0);
 }
 
-bool AddPickedFiles(HWND list, const std::vector<CString>& paths)
-{
-    if (!PickedFilesFit(paths))
-        return false;
-    AddAll(list, FindPickedPdfs(paths));
-    SelectFirst(list);
-    return true;
-}
-
 bool PickedFilesFit(const std::vector<CString>& paths)
 {
     return PickerBufferNeeded(paths) <= kPickerBufferSize;
@@ -219,12 +204,6 @@ std::vector<CString> FindPickedPdfs(std::vector<CString> paths)
 {
     KeepRegularFiles(paths);
     return paths;
-}
-
-void AddFolderToList(HWND list, const char* folder)
-{
-    AddAll(list, FindFolderPdfs(folder, IncSubDirSetting()));
-    SelectFirst(list);
 }
 
 int IncSubDirSetting()
@@ -241,14 +220,6 @@ std::vector<CString> FindFolderPdfs(const char* folder, int recurse)
     ScanFolderForPdfs(folder, "PDF", recurse, found);
     KeepRegularFiles(found);
     return found;
-}
-
-void AddDroppedPaths(HWND list, const std::vector<CString>& paths, bool converting)
-{
-    if (converting)
-        return;
-    AddAll(list, FindDroppedPdfs(paths));
-    SelectFirst(list);
 }
 
 std::vector<CString> FindDroppedPdfs(const std::vector<CString>& paths)

@@ -55,26 +55,22 @@ CString GetRowText(HWND list, int row, int column);
 // Selects row 0 (others keep their state) and makes it the selection mark.
 void SelectFirst(HWND list);
 
-// The files chosen in the picker, in its order. Returns false, adding
-// nothing, when they do not fit the picker's buffer: the window then shows
-// kTooManyFilesText with kTooManyFilesCaption.
-bool AddPickedFiles(HWND list, const std::vector<CString>& paths);
-// The two halves of it: whether the files fit the picker's buffer, and
-// what of them is listed (regular files), free to run on any thread.
+// The files chosen in the picker: whether they fit the picker's buffer
+// (else the window shows kTooManyFilesText with kTooManyFilesCaption and
+// adds nothing), and what of them is listed, in its order (regular files),
+// free to run on any thread.
 bool PickedFilesFit(const std::vector<CString>& paths);
 std::vector<CString> FindPickedPdfs(std::vector<CString> paths);
 
-// Add Folder: the folder's PDFs, with sub-folders when IncSubDir is set.
-void AddFolderToList(HWND list, const char* folder);
-// What Add Folder lists, in its order: IncSubDir read on the UI thread,
-// the search free to run on any thread.
+// Add Folder: the folder's PDFs, in its order, with sub-folders when
+// IncSubDir is set; IncSubDir read on the UI thread, the search free to
+// run on any thread.
 int IncSubDirSetting();
 std::vector<CString> FindFolderPdfs(const char* folder, int recurse);
 
-// Dropped files and folders, folders always with their sub-folders; ignored
+// What a drop of files and folders lists, in its order, folders always
+// with their sub-folders; runs on any thread. The window ignores a drop
 // while a conversion runs.
-void AddDroppedPaths(HWND list, const std::vector<CString>& paths, bool converting);
-// What a drop lists, in its order; runs on any thread.
 std::vector<CString> FindDroppedPdfs(const std::vector<CString>& paths);
 
 // Appends the paths found by the two searches above (regular files only),

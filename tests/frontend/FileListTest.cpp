@@ -256,13 +256,11 @@ TEST(FileList, PickedFilesMustFitThePickersBuffer)
     }
     for (int i = 0; i < 600; ++i) // the folder + 1 + 600 * 11 + 1 bytes
         tooMany.push_back(CString(folder + "/file" + std::to_string(1000 + i) + ".pdf"));
-    List list;
-    EXPECT_FALSE(AddPickedFiles(list.Handle(), tooMany));
-    EXPECT_EQ(list.RowCount(), 0);
-    EXPECT_TRUE(AddPickedFiles(list.Handle(), fits));
-    EXPECT_EQ(list.RowCount(), 100);
-    EXPECT_TRUE(list.Selected(0));
-    EXPECT_EQ(list.Text(99, 0), folder + "/file1099.pdf");
+    EXPECT_FALSE(PickedFilesFit(tooMany));
+    ASSERT_TRUE(PickedFilesFit(fits));
+    const std::vector<CString> found = FindPickedPdfs(fits);
+    ASSERT_EQ(found.size(), 100u);
+    EXPECT_EQ(found[99].Text(), folder + "/file1099.pdf");
     EXPECT_STREQ(kTooManyFilesText, "Too many files selected. Please select fewer files and try again.");
     EXPECT_STREQ(kTooManyFilesCaption, "Windows Limitation");
 }
@@ -292,26 +290,21 @@ TEST_F(FileListFolders, AddFolderFollowsIncSubDirAndDropsAlwaysRecurse)
     } cases[] = {{1, {"/data/sub/inner.pdf", "/data/top.pdf"}}, {0, {"/data/top.pdf"}}};
     for (const Case& c : cases) {
         CAppSettings::Instance()->SetIncSubDir(c.incSubDir);
-        List list;
-        AddFolderToList(list.Handle(), data.c_str());
-        // The scan keeps the folder's own order; compare the rows sorted.
-        std::vector<std::string> rows;
-        for (int row = 0; row < list.RowCount(); ++row)
-            rows.push_back(list.Text(row, 0).substr(folder.Path().size()));
-        std::sort(rows.begin(), rows.end());
-        EXPECT_EQ(rows, c.expected);
-        EXPECT_TRUE(list.Selected(0));
+        // The scan keeps the folder's own order; compare what it found sorted.
+        std::vector<std::string> found;
+        for (const CString& path : FindFolderPdfs(data.c_str(), IncSubDirSetting()))
+            found.push_back(path.Text().substr(folder.Path().size()));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.expected);
     }
 
     CAppSettings::Instance()->SetIncSubDir(0);
     List list;
-    HWND h = list.Handle();
+    ListedPaths listed(list.Handle());
     std::vector<CString> dropped{CString(data), CString(""), CString(data + "/top.pdf"), CString(data + "/sub/readme.txt")};
-    AddDroppedPaths(h, dropped, true);
-    EXPECT_EQ(list.RowCount(), 0) << "a drop during a run is ignored";
-    AddDroppedPaths(h, dropped, false);
+    const std::vector<CString> found = FindDroppedPdfs(dropped);
+    EXPECT_EQ(AddFoundPaths(list.Handle(), listed, found, 0, found.size()), 2) << "top.pdf once, inner.pdf";
     EXPECT_EQ(list.RowCount(), 2) << Rows(list);
-    EXPECT_TRUE(list.Selected(0));
 }
 
 // A FIFO named like a PDF would hold a run up for ever: the folder scan,
@@ -337,21 +330,17 @@ TEST_F(FileListFolders, OnlyRegularFilesComeIn)
     for (const char* name : {"deck.pdf", "device.pdf", "dangling.pdf", "fifo.pdf", "linked.pdf", "socket.pdf"})
         named.push_back(CString(mixed + "/" + name));
 
-    auto rows = [](const List& list) {
-        std::vector<std::string> texts;
-        for (int row = 0; row < list.RowCount(); ++row)
-            texts.push_back(list.Text(row, 0));
-        return texts;
+    auto texts = [](const std::vector<CString>& paths) {
+        std::vector<std::string> found;
+        for (const CString& path : paths)
+            found.push_back(path.Text());
+        return found;
     };
-    List folderAdded, folderDropped, filesDropped, picked;
-    AddFolderToList(folderAdded.Handle(), mixed.c_str());
-    EXPECT_EQ(rows(folderAdded), regular) << "Add Folder";
-    AddDroppedPaths(folderDropped.Handle(), {CString(mixed)}, false);
-    EXPECT_EQ(rows(folderDropped), regular) << "a dropped folder";
-    AddDroppedPaths(filesDropped.Handle(), named, false);
-    EXPECT_EQ(rows(filesDropped), regular) << "dropped files";
-    EXPECT_TRUE(AddPickedFiles(picked.Handle(), named));
-    EXPECT_EQ(rows(picked), regular) << "picked files";
+    EXPECT_EQ(texts(FindFolderPdfs(mixed.c_str(), 1)), regular) << "Add Folder";
+    EXPECT_EQ(texts(FindDroppedPdfs({CString(mixed)})), regular) << "a dropped folder";
+    EXPECT_EQ(texts(FindDroppedPdfs(named)), regular) << "dropped files";
+    EXPECT_TRUE(PickedFilesFit(named));
+    EXPECT_EQ(texts(FindPickedPdfs(named)), regular) << "picked files";
     close(sock);
 }
 

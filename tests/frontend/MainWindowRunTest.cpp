@@ -634,6 +634,7 @@ TEST_F(MainWindowEndOfRunTest, AFolderTheOpenerCannotOpenIsToldWhenTheOpenerGive
 // taken, also once a stop is asked for; after the run drops are taken.
 TEST_F(MainWindowRunTest, DragsDuringARunAreRefusedAsTheyComeOver) {
     Drop({Pdf("one"), Pdf("two")});
+    const std::string late = Pdf("three");
     CAppSettings::Instance()->SetOpenOutput(0);
     std::vector<wxDropTarget*> targets = {dialog->GetDropTarget(), dialog->FileList().GetDropTarget()};
     for (wxDropTarget* target : targets) {
@@ -647,6 +648,13 @@ TEST_F(MainWindowRunTest, DragsDuringARunAreRefusedAsTheyComeOver) {
         EXPECT_EQ(target->OnEnter(5, 5, wxDragCopy), wxDragNone);
         EXPECT_EQ(target->OnDragOver(5, 5, wxDragCopy), wxDragNone);
     }
+    // A drop that comes through all the same is ignored.
+    ASSERT_TRUE(dialog->IsConverting());
+    wxDropFilesEvent drop = MakeDropFilesEvent(NamesAsDropped({late}));
+    drop.SetEventObject(dialog);
+    dialog->GetEventHandler()->ProcessEvent(drop);
+    EXPECT_FALSE(dialog->IsAddingFiles());
+    EXPECT_EQ(dialog->FileList().GetRowCount(), 2);
     PostCommand(dialog, IDC_CONVERT);  // Stop
     Settle(*pump);
     if (dialog->IsConverting()) {
