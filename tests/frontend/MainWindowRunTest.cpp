@@ -35,6 +35,14 @@ const char* const kOnePage = R"(%!PS
 20 100 moveto (Slide text) show showpage
 )";
 
+// Pages enough that the run is still on its first file while the window
+// settles after Convert, however fast the machine.
+const char* const kSixtyPages = R"(%!PS
+<< /PageSize [300 200] >> setpagedevice
+/Helvetica findfont 24 scalefont setfont
+1 1 60 { 20 100 moveto (Page ) show 3 string cvs show showpage } for
+)";
+
 class MainWindowRunTest : public MainWindowFixture {
 protected:
     std::string Pdf(const std::string& name) { return MakePdf(pdfs, name, kOnePage); }
@@ -86,7 +94,7 @@ TEST_F(MainWindowRunTest, ARunTakesTheSettingsAnotherCopySavedSinceTheWindowOpen
 }
 
 TEST_F(MainWindowRunTest, ConvertsTheListThroughTheEngineAndShowsEachStatus) {
-    const std::string first = Pdf("first"), damaged = Damaged(), second = Pdf("second");
+    const std::string first = MakePdf(pdfs, "first", kSixtyPages), damaged = Damaged(), second = Pdf("second");
     const std::string out = (dir / "out").string();
     CAppSettings::Instance()->SetOpenOutput(1);
     Drop({first, damaged, second});
@@ -95,7 +103,11 @@ TEST_F(MainWindowRunTest, ConvertsTheListThroughTheEngineAndShowsEachStatus) {
 
     PostCommand(dialog, IDC_CONVERT);
     ASSERT_EQ(RunUntil(*pump, [&] { return dialog->IsConverting(); }), kConditionMet);
+    // The worker waits for the window with each status it shows: while the
+    // window looks, the run stays on its first file.
+    ASSERT_EQ(RunUntil(*pump, [&] { return Column(1)[0] == "Converting"; }), kConditionMet);
     Settle(*pump);
+    EXPECT_EQ(Column(1)[0], "Converting") << "the first file is still converting";
     EXPECT_EQ(GetItemText(dialog, IDC_CONVERT), "&Stop");
     for (int id : {IDC_ADD_FILES, IDC_ADD_FOLDER, IDC_REMOVE, IDC_REMOVE_ALL, IDC_MOVE_UP, IDC_MOVE_DOWN,
                    IDC_SAME_FOLDER, IDC_OTHER_FOLDER, IDC_OUTPUT_FOLDER, IDC_BROWSE_FOLDER, IDC_SETTINGS})
